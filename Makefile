@@ -1,0 +1,42 @@
+# Entry points for developers and CI. CI runs `make test` with CI=true, which
+# turns compiler warnings into errors.
+
+BUILD_DIR     := build
+BUILD_TYPE    ?= RelWithDebInfo
+KESTROVA_HOME ?= $(HOME)/.local/share/kestrova
+JOBS          ?= $(shell nproc)
+
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+ifneq ($(CI),)
+CMAKE_FLAGS += -DKESTROVA_WERROR=ON
+else
+CMAKE_FLAGS += -DKESTROVA_WERROR=OFF
+endif
+
+.PHONY: build test run bench clean deps
+
+deps:
+	scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure
+
+# Registers the aliases on $(KESTROVA_HOME)/Datenbk and starts the program there.
+run: build
+	mkdir -p "$(KESTROVA_HOME)/Datenbk"
+	$(BUILD_DIR)/src/aliastool/TalvenBauAlias "$(KESTROVA_HOME)"
+	cd "$(KESTROVA_HOME)" && exec "$(CURDIR)/$(BUILD_DIR)/src/main/Kestrova"
+
+bench: build
+	@if [ -x $(BUILD_DIR)/bench/engine_bench ]; then \
+		$(BUILD_DIR)/bench/engine_bench; \
+	else \
+		echo "bench: $(BUILD_DIR)/bench/engine_bench was not built"; \
+	fi
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,120 @@
+#include "data/DataMod.h"
+
+#include "data/Layouts.h"
+#include "dbui/Dialogs.h"
+#include "engine/Errors.h"
+#include "engine/Session.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+TDataModule1* DataModule1 = nullptr;
+
+namespace {
+const QString shared = u"Kestrova"_s;
+const QString priv = u"KestrovaPriv"_s;
+} // namespace
+
+engine::Table* TDataModule1::makeTable(const QString& name, const QString& alias, const QString& table)
+{
+    auto* t = new engine::Table(name, this);
+    t->setDatabaseName(alias);
+    t->setTableName(table);
+    return t;
+}
+
+TDataModule1::TDataModule1(QObject* parent) : QObject(parent)
+{
+    setObjectName(u"DataModule1"_s);
+    DataModule1 = this;
+
+    TTblMain = makeTable(u"TTblMain"_s, shared, u"KfzStamm.db"_s);
+    TTblBetriebsstunden = makeTable(u"TTblBetriebsstunden"_s, shared, u"TerminKz.db"_s);
+    TTblTermine = makeTable(u"TTblTermine"_s, priv, u"Termine.DB"_s);
+    TTblVarKosten = makeTable(u"TTblVarKosten"_s, shared, u"KfzVar.DB"_s);
+    TTblMonatKosten = makeTable(u"TTblMonatKosten"_s, shared, u"KfzMonat.DB"_s);
+    TTblHistorie = makeTable(u"TTblHistorie"_s, shared, u"KfzHisto.DB"_s);
+    TTblEinstellungenPriv = makeTable(u"TTblEinstellungenPriv"_s, priv, u"Kfzsyspr.DB"_s);
+    TTblEinstellungenAllgem = makeTable(u"TTblEinstellungenAllgem"_s, shared, u"Kfzsyste.DB"_s);
+    TTblGruppe = makeTable(u"TTblGruppe"_s, shared, u"KfzGruppe.db"_s);
+    TTblHilfe = makeTable(u"TTblHilfe"_s, shared, u"HILFE.DB"_s);
+    TblStandort = makeTable(u"TblStandort"_s, shared, u"KfzStort.db"_s);
+    TTblFuhrparkKosten = makeTable(u"TTblFuhrparkKosten"_s, priv, u"KfzFuKst.db"_s);
+    TTblVar = new engine::Table(u"TTblVar"_s, this);
+    TTblVar->setDatabaseName(shared);
+    TTblVar1 = new engine::Table(u"TTblVar1"_s, this);
+    TTblVar1->setDatabaseName(shared);
+
+    auto source = [this](const QString& name, engine::Table* table) {
+        return new engine::DataSource(name, table, this);
+    };
+    TDataSrcMain = source(u"TDataSrcMain"_s, TTblMain);
+    TDataSrcBetriebsstunden = source(u"TDataSrcBetriebsstunden"_s, TTblBetriebsstunden);
+    TDataSrcTermine = source(u"TDataSrcTermine"_s, TTblTermine);
+    TDataSrcVarKosten = source(u"TDataSrcVarKosten"_s, TTblVarKosten);
+    TDataSrcMonatKosten = source(u"TDataSrcMonatKosten"_s, TTblMonatKosten);
+    DataSrcHistorie = source(u"DataSrcHistorie"_s, TTblHistorie);
+    TDataSrcEinstellungenPriv = source(u"TDataSrcEinstellungenPriv"_s, TTblEinstellungenPriv);
+    TDataSrcEinstellungenAllgem = source(u"TDataSrcEinstellungenAllgem"_s, TTblEinstellungenAllgem);
+    TDataSrcGruppe = source(u"TDataSrcGruppe"_s, TTblGruppe);
+    TDataSrcHilfe = source(u"TDataSrcHilfe"_s, TTblHilfe);
+    DataSrcStandort = source(u"DataSrcStandort"_s, TblStandort);
+    DataSrcFuhrparkKosten = source(u"DataSrcFuhrparkKosten"_s, TTblFuhrparkKosten);
+
+    for (engine::Table* t : {TTblMain, TTblBetriebsstunden, TTblTermine, TTblMonatKosten,
+                             TTblHistorie, TTblGruppe, TTblFuhrparkKosten})
+        t->setFieldDecls(data::declaredFields(t->tableName()));
+    TTblVarKosten->setFieldDecls(data::declaredFields(TTblVarKosten->tableName(), TTblBetriebsstunden));
+
+    // the three detail tables follow the current machine
+    for (engine::Table* t : {TTblVarKosten, TTblMonatKosten})
+        t->setIndexFieldNames(u"IdentNummer"_s);
+    TTblHistorie->setIndexFieldNames(u"KfzNr"_s);
+    for (engine::Table* t : {TTblVarKosten, TTblMonatKosten, TTblHistorie}) {
+        t->setMasterSource(TDataSrcMain);
+        t->setMasterFields(u"IdentNummer"_s);
+    }
+
+    DataModuleCreate();
+}
+
+TDataModule1::~TDataModule1()
+{
+    DataModule1Destroy();
+    if (DataModule1 == this)
+        DataModule1 = nullptr;
+}
+
+QList<engine::Table*> TDataModule1::startTables() const
+{
+    return {TTblMain,         TTblBetriebsstunden,   TTblTermine,
+            TTblVarKosten,    TTblMonatKosten,       TTblHistorie,
+            TTblEinstellungenPriv, TTblEinstellungenAllgem, TTblGruppe,
+            TTblHilfe,        TblStandort};
+}
+
+void TDataModule1::DataModuleCreate()
+{
+    engine::Session& session = engine::Session::defaultSession();
+    session.reload();
+    session.setNewDatabaseHook(&data::createNewDatabase);
+    session.setNetFileDir(QDir::currentPath());
+    for (engine::Table* table : startTables()) {
+        try {
+            table->open();
+        } catch (const engine::DatabaseError& error) {
+            // start-up goes on with the tables opened so far
+            dbui::dialogs().message(dbui::MessageKind::Error, error.message(), {dbui::Button::Ok});
+            return;
+        }
+    }
+}
+
+void TDataModule1::DataModule1Destroy()
+{
+    for (engine::Table* table : startTables())
+        table->close();
+    for (engine::Table* table : {TTblFuhrparkKosten, TTblVar, TTblVar1})
+        table->close();
+}

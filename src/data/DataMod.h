@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/DataSource.h"
+#include "engine/Table.h"
+
+#include <QObject>
+
+/// The data module: owns every table component and data source of the program. Windows
+/// bind their controls to its data sources and read and write fields through its tables.
+///
+/// Creating it points the engine's session at the current aliases, sets the network
+/// control directory to the working directory and opens the eleven tables in their order.
+/// A table that cannot be opened shows its error in the error box; the rest of the order
+/// stays closed and start-up goes on. Destroying it closes the tables in the same order.
+class TDataModule1 : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataModule1(QObject* parent = nullptr);
+    ~TDataModule1() override;
+
+    engine::Table* TTblMain;
+    engine::Table* TTblBetriebsstunden;
+    engine::Table* TTblTermine;
+    engine::Table* TTblVarKosten;
+    engine::Table* TTblMonatKosten;
+    engine::Table* TTblHistorie;
+    engine::Table* TTblEinstellungenPriv;
+    engine::Table* TTblEinstellungenAllgem;
+    engine::Table* TTblGruppe;
+    engine::Table* TTblHilfe;
+    engine::Table* TblStandort;
+    engine::Table* TTblFuhrparkKosten;
+    engine::Table* TTblVar;
+    engine::Table* TTblVar1;
+
+    engine::DataSource* TDataSrcMain;
+    engine::DataSource* TDataSrcBetriebsstunden;
+    engine::DataSource* TDataSrcTermine;
+    engine::DataSource* TDataSrcVarKosten;
+    engine::DataSource* TDataSrcMonatKosten;
+    engine::DataSource* DataSrcHistorie;
+    engine::DataSource* TDataSrcEinstellungenPriv;
+    engine::DataSource* TDataSrcEinstellungenAllgem;
+    engine::DataSource* TDataSrcGruppe;
+    engine::DataSource* TDataSrcHilfe;
+    engine::DataSource* DataSrcStandort;
+    engine::DataSource* DataSrcFuhrparkKosten;
+
+    /// The eleven tables opened at start, in their order.
+    QList<engine::Table*> startTables() const;
+
+    void DataModuleCreate();
+    void DataModule1Destroy();
+
+private:
+    engine::Table* makeTable(const QString& name, const QString& alias, const QString& table);
+};
+
+/// The program's one data module, set while it exists.
+extern TDataModule1* DataModule1;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/Field.h"
+#include "engine/Types.h"
+
+#include <QList>
+
+namespace engine {
+class Database;
+class Table;
+} // namespace engine
+
+namespace data {
+
+/// The twelve tables of a data directory with their fields and indexes, as a new database
+/// is created with them. Key orders: KfzVar.DB by machine, voucher date, then booking
+/// order, so the last line of a machine is its latest (last booked of a day); KfzHisto.DB
+/// by machine and date; KfzMonat.DB one row per machine and month.
+const QList<engine::TableDef>& tableDefs();
+
+/// The field declarations of a table component of the data module, with captions, display
+/// formats, widths and hidden flags; empty for the tables whose fields come from the file.
+/// `lookupCodes` is the code list that the cost lines' TerminKz looks up.
+QList<engine::FieldDecl> declaredFields(const QString& tableName, engine::Table* lookupCodes = nullptr);
+
+/// Creates every table of a new database and its first rows: the appointment codes, one
+/// general and one private settings row, and the help text.
+void createNewDatabase(engine::Database& db);
+
+/// The German help text of a new database.
+QString defaultHelpText();
+
+} // namespace data

@@ -1,0 +1,230 @@
+#include "engine/Database.h"
+
+#include "engine/Errors.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlError>
+#include <algorithm>
+
+namespace engine {
+
+int TableSchema::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+namespace {
+QAtomicInt connectionCounter;
+}
+
+Database::Database(const QString& filePath)
+    : filePath_(filePath),
+      connectionName_(QStringLiteral("kestrova-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    db.setDatabaseName(filePath_);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+    if (!db.open()) {
+        const QSqlError error = db.lastError();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw DatabaseError(QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2")
+                                .arg(filePath_, error.text()));
+    }
+    // WAL keeps readers and the writer apart; FULL makes a commit durable when it returns.
+    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    exec(QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
+Database::~Database()
+{
+    statements_.clear();
+    {
+        QSqlDatabase db = connection();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+QSqlDatabase Database::connection() const { return QSqlDatabase::database(connectionName_, false); }
+
+QString Database::quoted(const QString& identifier)
+{
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+void Database::fail(const QSqlError& error, const QString& what) const
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (text.contains(QLatin1String("UNIQUE constraint failed")))
+        throw DatabaseError(QStringLiteral("Indexfehler"));
+    if (text.contains(QLatin1String("database is locked")) || text.contains(QLatin1String("busy")))
+        throw DatabaseError(
+            QStringLiteral("Die Datenbank '%1' wird gerade von einem anderen Programm benutzt. "
+                           "Bitte versuchen Sie es gleich noch einmal.")
+                .arg(filePath_));
+    throw DatabaseError(QStringLiteral("Datenbankfehler bei %1: %2").arg(what, text));
+}
+
+QSqlQuery& Database::prepared(const QString& sql)
+{
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) {
+        QSqlQuery query(connection());
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            fail(query.lastError(), sql);
+        it = statements_.insert(sql, query);
+    }
+    return it.value();
+}
+
+void Database::exec(QSqlQuery& query)
+{
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        fail(error, query.lastQuery());
+    }
+    if (!query.isSelect())
+        query.finish();
+}
+
+void Database::exec(const QString& sql)
+{
+    QSqlQuery query(connection());
+    if (!query.exec(sql))
+        fail(query.lastError(), sql);
+}
+
+void Database::transaction(const std::function<void()>& fn)
+{
+    if (transactionDepth_ > 0) {
+        ++transactionDepth_;
+        try {
+            fn();
+        } catch (...) {
+            --transactionDepth_;
+            throw;
+        }
+        --transactionDepth_;
+        return;
+    }
+    // IMMEDIATE takes the write lock up front, so a second program waits for the busy
+    // timeout here instead of failing halfway through.
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    transactionDepth_ = 1;
+    try {
+        fn();
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        transactionDepth_ = 0;
+        QSqlQuery rollback(connection());
+        rollback.exec(QStringLiteral("ROLLBACK"));
+        // cached schemas may describe tables the rollback removed
+        schemas_.clear();
+        throw;
+    }
+    transactionDepth_ = 0;
+}
+
+void Database::touch(const QString& sqlName, const void* origin)
+{
+    ++versions_[sqlName];
+    emit tableChanged(sqlName, origin);
+}
+
+bool Database::hasTable(const QString& tableName)
+{
+    const QString sqlName = sqlTableName(tableName);
+    if (schemas_.contains(sqlName))
+        return true;
+    QSqlQuery& q = prepared(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    q.bindValue(0, sqlName);
+    exec(q);
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
+const TableSchema& Database::schema(const QString& tableName)
+{
+    const QString sqlName = sqlTableName(tableName);
+    if (auto it = schemas_.constFind(sqlName); it != schemas_.constEnd())
+        return it.value();
+    if (!hasTable(tableName))
+        throw DatabaseError(QStringLiteral("Die Tabelle '%1' wurde in '%2' nicht gefunden")
+                                .arg(tableName, filePath_));
+    TableSchema schema;
+    schema.sqlName = sqlName;
+    QSqlQuery q(connection());
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(sqlName))))
+        fail(q.lastError(), tableName);
+    while (q.next()) {
+        FieldDef def;
+        def.name = q.value(1).toString();
+        if (!parseSqlColumnType(q.value(2).toString(), def.type, def.size))
+            throw DatabaseError(
+                QStringLiteral("Das Feld '%1' der Tabelle '%2' hat einen unbekannten Typ '%3'")
+                    .arg(def.name, tableName, q.value(2).toString()));
+        schema.fields.append(def);
+    }
+    if (!q.exec(QStringLiteral("PRAGMA index_list(%1)").arg(quoted(sqlName))))
+        fail(q.lastError(), tableName);
+    QList<QPair<int, IndexDef>> indexes;
+    const QString prefix = sqlName + QLatin1Char('$');
+    QList<QPair<QString, bool>> names;
+    while (q.next()) {
+        const QString name = q.value(1).toString();
+        if (name.startsWith(prefix))
+            names.append({name, q.value(2).toInt() != 0});
+    }
+    for (const auto& [name, unique] : names) {
+        IndexDef index;
+        index.unique = unique;
+        if (!q.exec(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(name))))
+            fail(q.lastError(), tableName);
+        QList<QPair<int, QString>> columns;
+        while (q.next())
+            columns.append({q.value(0).toInt(), q.value(2).toString()});
+        std::sort(columns.begin(), columns.end());
+        for (const auto& column : columns)
+            index.fields << column.second;
+        indexes.append({name.mid(prefix.size()).toInt(), index});
+    }
+    std::sort(indexes.begin(), indexes.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& index : indexes)
+        schema.indexes.append(index.second);
+    return schemas_.insert(sqlName, schema).value();
+}
+
+void Database::createTable(const TableDef& def)
+{
+    const QString sqlName = sqlTableName(def.name);
+    QStringList columns;
+    for (const FieldDef& field : def.fields)
+        columns << quoted(field.name) + QLatin1Char(' ') + sqlColumnType(field);
+    transaction([&] {
+        exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(sqlName), columns.join(QStringLiteral(", "))));
+        for (int i = 0; i < def.indexes.size(); ++i) {
+            QStringList fields;
+            for (const QString& f : def.indexes[i].fields)
+                fields << quoted(f);
+            exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                     .arg(def.indexes[i].unique ? QStringLiteral("UNIQUE ") : QString(),
+                          quoted(sqlName + QLatin1Char('$') + QString::number(i)), quoted(sqlName),
+                          fields.join(QStringLiteral(", "))));
+        }
+    });
+    schemas_.remove(sqlName);
+}
+
+} // namespace engine

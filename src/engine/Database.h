@@ -1,0 +1,78 @@
+#pragma once
+
+#include "engine/Types.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <functional>
+
+namespace engine {
+
+/// What the file says about one table: its stored fields in table order and its indexes,
+/// the primary key first.
+struct TableSchema {
+    QString sqlName;
+    QList<FieldDef> fields;
+    QList<IndexDef> indexes;
+    int fieldIndex(const QString& name) const; ///< any letter case; -1 when missing
+};
+
+/// One SQLite file with its connection (WAL journal, synchronous FULL, a busy timeout).
+/// Tables on any alias of the file share it. Every write goes through it, so it knows when
+/// a table's rows have changed: version() grows and tableChanged() is emitted, and every
+/// open cursor on that table reloads its rows on next use.
+class Database : public QObject {
+    Q_OBJECT
+public:
+    explicit Database(const QString& filePath);
+    ~Database() override;
+
+    QString filePath() const { return filePath_; }
+
+    bool hasTable(const QString& tableName);
+    /// Throws DatabaseError naming the table when the file has no such table.
+    const TableSchema& schema(const QString& tableName);
+    /// Creates a table with its indexes (index i is named "<table>$i").
+    void createTable(const TableDef& def);
+
+    /// Runs fn in one write transaction; nested calls join the outer one. An exception
+    /// rolls everything back and is passed on.
+    void transaction(const std::function<void()>& fn);
+
+    /// A prepared statement, kept for reuse.
+    QSqlQuery& prepared(const QString& sql);
+    /// Executes a prepared statement; a failure becomes a DatabaseError with a German text
+    /// ("Indexfehler" for a duplicate key). The statement is finished when it has no rows.
+    void exec(QSqlQuery& query);
+    void exec(const QString& sql);
+
+    quint64 version(const QString& sqlName) const { return versions_.value(sqlName); }
+    /// Marks a table as changed by origin (a cursor, or nullptr).
+    void touch(const QString& sqlName, const void* origin);
+
+    /// Counts the open cursors, so that a session reload keeps a database in use.
+    void retain() { ++users_; }
+    void release() { --users_; }
+    bool inUse() const { return users_ > 0; }
+
+    static QString quoted(const QString& identifier);
+
+signals:
+    void tableChanged(const QString& sqlName, const void* origin);
+
+private:
+    QSqlDatabase connection() const;
+    [[noreturn]] void fail(const class QSqlError& error, const QString& what) const;
+
+    QString filePath_;
+    QString connectionName_;
+    QHash<QString, TableSchema> schemas_;
+    QHash<QString, QSqlQuery> statements_;
+    QHash<QString, quint64> versions_;
+    int transactionDepth_ = 0;
+    int users_ = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace engine {
+
+/// The engine's error: every failing table operation throws it with a German text
+/// that the window layer shows as it stands ("Indexfehler" for a duplicate key).
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const noexcept { return message_; }
+
+private:
+    QString message_;
+};
+
+/// Thrown by a before-event to cancel the operation without a message; the table
+/// keeps its state and the values entered so far.
+class SilentAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "silent abort"; }
+};
+
+} // namespace engine

@@ -1,0 +1,137 @@
+#include "engine/Session.h"
+
+#include "engine/Database.h"
+#include "engine/Errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace engine {
+
+Session& Session::defaultSession()
+{
+    static Session session;
+    return session;
+}
+
+Session::Session() { reload(); }
+
+Session::~Session() = default;
+
+QString Session::configFilePath()
+{
+    const QString explicitPath = qEnvironmentVariable("KESTROVA_ENGINE_CONFIG");
+    if (!explicitPath.isEmpty())
+        return explicitPath;
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/kestrova/engine.ini");
+}
+
+void Session::reload()
+{
+    aliases_.clear();
+    QSettings ini(configFilePath(), QSettings::IniFormat);
+    for (const QString& group : ini.childGroups()) {
+        ini.beginGroup(group);
+        Alias alias{group, ini.value(QStringLiteral("Path")).toString(),
+                    ini.value(QStringLiteral("Driver"), QStringLiteral("PARADOX")).toString()};
+        ini.endGroup();
+        if (!findAlias(alias.name))
+            aliases_.append(alias);
+    }
+    for (auto it = databases_.begin(); it != databases_.end();) {
+        if (it.value().use_count() == 1 && !it.value()->inUse())
+            it = databases_.erase(it);
+        else
+            ++it;
+    }
+}
+
+const Session::Alias* Session::findAlias(const QString& name) const
+{
+    for (const Alias& alias : aliases_)
+        if (alias.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &alias;
+    return nullptr;
+}
+
+void Session::addStandardAlias(const QString& name, const QString& directory,
+                               const QString& driver)
+{
+    if (name.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("Ein Alias braucht einen Namen"));
+    aliases_.removeIf([&](const Alias& a) { return a.name.compare(name, Qt::CaseInsensitive) == 0; });
+    aliases_.append(Alias{name, directory, driver});
+}
+
+void Session::saveConfigFile()
+{
+    const QString path = configFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSettings ini(path, QSettings::IniFormat);
+    ini.clear();
+    for (const Alias& alias : aliases_) {
+        ini.beginGroup(alias.name);
+        ini.setValue(QStringLiteral("Path"), alias.path);
+        ini.setValue(QStringLiteral("Driver"), alias.driver);
+        ini.setValue(QStringLiteral("Type"), QStringLiteral("STANDARD"));
+        ini.endGroup();
+    }
+    ini.sync();
+    if (ini.status() != QSettings::NoError)
+        throw DatabaseError(
+            QStringLiteral("Die Konfigurationsdatei '%1' kann nicht geschrieben werden").arg(path));
+}
+
+QStringList Session::aliasNames() const
+{
+    QStringList names;
+    for (const Alias& alias : aliases_)
+        names << alias.name;
+    return names;
+}
+
+bool Session::hasAlias(const QString& name) const { return findAlias(name) != nullptr; }
+
+QString Session::aliasDirectory(const QString& name) const
+{
+    if (const Alias* alias = findAlias(name))
+        return alias->path;
+    throw DatabaseError(
+        QStringLiteral("Der Alias '%1' ist nicht registriert (Konfigurationsdatei '%2')")
+            .arg(name, configFilePath()));
+}
+
+Database& Session::database(const QString& alias)
+{
+    const QString dir = aliasDirectory(alias);
+    const QFileInfo dirInfo(dir);
+    if (dir.isEmpty() || !dirInfo.isDir())
+        throw DatabaseError(
+            QStringLiteral("Das Verzeichnis '%1' des Alias '%2' existiert nicht").arg(dir, alias));
+    const QString file =
+        QDir(dirInfo.absoluteFilePath()).filePath(QString::fromLatin1(databaseFileName));
+    if (auto it = databases_.find(file); it != databases_.end())
+        return *it.value();
+    const bool isNew = !QFileInfo::exists(file);
+    auto db = std::make_shared<Database>(file);
+    if (isNew && newDatabaseHook_) {
+        try {
+            db->transaction([&] { newDatabaseHook_(*db); });
+        } catch (...) {
+            db.reset();
+            QFile::remove(file);
+            throw;
+        }
+    }
+    databases_.insert(file, db);
+    return *db;
+}
+
+void Session::closeDatabases() { databases_.clear(); }
+
+} // namespace engine

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/Types.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace engine {
+
+class Database;
+
+/// The engine's session: the alias configuration and the open databases.
+///
+/// The configuration is an INI file: $KESTROVA_ENGINE_CONFIG if set, else
+/// $XDG_CONFIG_HOME/kestrova/engine.ini, else ~/.config/kestrova/engine.ini. Each alias is a
+/// group named like the alias with the keys Path, Driver and Type:
+///
+///     [Kestrova]
+///     Path=/opt/kestrova/Datenbk
+///     Driver=PARADOX
+///     Type=STANDARD
+///
+/// Alias names match without regard to letter case. All data of a directory lives in one
+/// SQLite file, kestrova.sqlite, so two aliases on one directory share one database.
+class Session {
+public:
+    static Session& defaultSession();
+
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    /// The configuration file as resolved from the environment right now.
+    static QString configFilePath();
+
+    /// Reads the configuration file again and drops the connections of databases that no
+    /// open table uses. A missing file gives an empty alias list.
+    void reload();
+
+    /// Registers (or replaces, whatever the letter case) a standard alias. Kept in memory
+    /// until saveConfigFile().
+    void addStandardAlias(const QString& name, const QString& directory,
+                          const QString& driver = QStringLiteral("PARADOX"));
+    /// Writes the aliases to the configuration file; throws DatabaseError when it cannot.
+    void saveConfigFile();
+
+    QStringList aliasNames() const;
+    bool hasAlias(const QString& name) const;
+    /// The directory of an alias; throws DatabaseError naming the alias when it is unknown.
+    QString aliasDirectory(const QString& name) const;
+
+    /// The network control directory. Kept for the program's start-up; SQLite needs none.
+    void setNetFileDir(const QString& dir) { netFileDir_ = dir; }
+    QString netFileDir() const { return netFileDir_; }
+
+    /// The database behind an alias, opened on first use. A directory without a database
+    /// file gets a new one, laid out by the new-database hook. Throws DatabaseError when the
+    /// alias is unknown or its directory does not exist.
+    Database& database(const QString& alias);
+
+    /// Builds the tables and first rows of a new database (set by the data layer).
+    void setNewDatabaseHook(std::function<void(Database&)> hook) { newDatabaseHook_ = std::move(hook); }
+
+    /// Closes every database connection. Tables must be closed first.
+    void closeDatabases();
+
+    static constexpr const char* databaseFileName = "kestrova.sqlite";
+
+private:
+    struct Alias {
+        QString name;
+        QString path;
+        QString driver;
+    };
+    const Alias* findAlias(const QString& name) const;
+
+    QList<Alias> aliases_;
+    QString netFileDir_;
+    std::function<void(Database&)> newDatabaseHook_;
+    QHash<QString, std::shared_ptr<Database>> databases_; // by database file path
+};
+
+} // namespace engine

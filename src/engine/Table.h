@@ -1,0 +1,243 @@
+#pragma once
+
+#include "engine/DataSource.h"
+#include "engine/Field.h"
+#include "engine/Filter.h"
+#include "engine/Types.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+class Database;
+
+enum class TableState { Inactive, Browse, Edit, Insert };
+
+/// A cursor over one table of an alias, in the spirit of a classic desktop table engine.
+///
+/// Set databaseName (the alias), tableName, and optionally index field names, a master link
+/// and a filter while closed, then open(). The visible rows (master link and filter, in the
+/// order of the current index, equal keys in storing order) are read in one query and read
+/// again only when the link, the filter or the table's data has changed, so walking a table
+/// costs what its query costs. The cursor keeps its place by row id across such reloads.
+///
+/// States and what each call does:
+///
+///     call        browse                         edit                 insert
+///     edit()      copy current row to a buffer   -                    -
+///                 (on an empty table: insert())
+///     insert()    beforeInsert, empty buffer     post or cancel, then as in browse
+///     post()      nothing                        beforePost, write, afterPost -> browse
+///     cancel()    nothing                        drop buffer -> browse
+///     remove()    delete current row             delete current row   drop buffer
+///     first() ..  move                           post if modified (else cancel), then move
+///
+/// A before-event that throws cancels the call and leaves the state and buffer as they
+/// were; SilentAbort does so without a message. A failing write (duplicate key:
+/// "Indexfehler") keeps the state and buffer too.
+///
+/// After remove() the cursor stands on the row that followed the deleted one, or on the
+/// new last row when the last was deleted: deleting B of A,B,C leaves the cursor on C,
+/// and deleting C then leaves it on A, the new last row.
+///
+/// A detail table (master source and master fields) shows the rows whose leading fields
+/// of the current index equal the master's current values, cut to the detail fields'
+/// sizes; new rows take those values.
+class Table : public QObject {
+    Q_OBJECT
+public:
+    explicit Table(const QString& componentName, QObject* parent = nullptr);
+    ~Table() override;
+
+    // --- set-up, while closed -------------------------------------------------------
+    void setDatabaseName(const QString& alias);
+    QString databaseName() const { return databaseName_; }
+    void setTableName(const QString& name);
+    QString tableName() const { return tableName_; }
+    /// "IdentNummer" or "A;B": selects the index whose leading fields these are.
+    void setIndexFieldNames(const QString& names);
+    QString indexFieldNames() const { return indexFieldNames_; }
+    void setMasterSource(DataSource* source);
+    DataSource* masterSource() const { return masterSource_; }
+    void setMasterFields(const QString& names);
+    QString masterFields() const { return masterFields_; }
+    /// The fields this component works with, in order; without declarations every stored
+    /// field of the table is a field of the component.
+    void setFieldDecls(const QList<FieldDecl>& decls);
+    const QList<FieldDecl>& fieldDecls() const { return decls_; }
+
+    void open();
+    void close();
+    bool isActive() const { return state_ != TableState::Inactive; }
+    TableState state() const { return state_; }
+    bool isEditing() const { return state_ == TableState::Edit || state_ == TableState::Insert; }
+    /// True when a field was written since edit() or insert().
+    bool isModified() const { return modified_; }
+
+    // --- fields ----------------------------------------------------------------------
+    int fieldCount() const { return int(fields_.size()); }
+    Field* field(int index) const { return fields_.at(std::size_t(index)).get(); }
+    /// Throws "<component>: Das Feld '<name>' wurde nicht gefunden".
+    Field* fieldByName(const QString& name) const;
+    Field* findField(const QString& name) const;
+    /// The stored fields of the current index, in index order.
+    QStringList indexFields() const;
+    /// The indexes of the table, as field lists (for an index choice).
+    QList<QStringList> availableIndexes() const;
+
+    // --- moving ----------------------------------------------------------------------
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int distance);
+    bool eof();
+    bool bof();
+    int recordCount();
+    bool isEmpty() { return recordCount() == 0; }
+    /// 1-based number of the current row, 0 when empty.
+    int recNo();
+    void setRecNo(int recNo);
+    /// The row id of the current row (-1 when none): a bookmark that survives reloads.
+    qint64 bookmark();
+    bool gotoBookmark(qint64 bookmark);
+    /// Moves to the current row of another cursor on the same table of the same database.
+    void gotoCurrent(Table& other);
+    /// Searches the current index's leading fields for these values, converted to the
+    /// fields' types. Found: positioned there, true. Otherwise not moved, false.
+    bool findKey(const QVariantList& values);
+    struct LocateOptions {
+        bool caseInsensitive = false;
+        bool partial = false; ///< prefix match
+    };
+    /// First row from `fromRow` (0-based) on whose field reads as text like `text`.
+    bool locate(const QString& fieldName, const QString& text, LocateOptions options,
+                int fromRow = 0);
+    void refresh();
+
+    /// Reads a loaded row without moving the cursor (for grids). row is 0-based.
+    QVariant storedValueAt(int row, const Field& field);
+    QString textAt(int row, const Field& field);
+
+    // --- changing --------------------------------------------------------------------
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void remove();
+    /// insert(), the values in field order (invalid QVariant: leave empty), post().
+    void insertRecord(const QVariantList& values);
+    /// Deletes every row of the table (not only the visible ones); open or closed.
+    void emptyTable();
+    /// Where a pending new row stands among the rows (0-based), -1 when none.
+    int insertRow();
+
+    // --- filter ----------------------------------------------------------------------
+    /// Throws DatabaseError naming the text when it is not a valid filter.
+    void setFilter(const QString& text);
+    QString filter() const { return filter_.text(); }
+    void setFiltered(bool on);
+    bool filtered() const { return filtered_; }
+    /// Sets the filter from a condition list (see Filter) and switches it on.
+    void setConditionFilter(const QList<FilterCondition>& conditions);
+
+    // --- controls --------------------------------------------------------------------
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return controlsDisabled_ > 0; }
+
+    // --- events ----------------------------------------------------------------------
+    std::function<void(Table&)> beforeInsert;
+    std::function<void(Table&)> beforePost;
+    std::function<void(Table&)> afterPost;
+
+    /// The lookup result for a key, from this table's visible rows (cached per data version).
+    QVariant lookupValue(const QString& keyField, const QVariant& keyStored,
+                         const QString& resultField);
+
+signals:
+    void dataSetChanged();      ///< opened, closed, or the row set may have changed
+    void recordMoved();         ///< another row is current (or its values were reloaded)
+    void stateChanged();        ///< browse/edit/insert/inactive changed
+    void fieldChanged(engine::Field* field); ///< a field of the buffer was written
+
+private:
+    friend class Field;
+
+    void checkActive() const;
+    void checkBrowseMode();
+    void ensureLoaded();
+    void reload();
+    void markStale(bool emitSignal);
+    bool needsReload() const;
+    void notifyDetails();
+    void refilter();
+    int findRow(qint64 rowid) const;
+    const QVariant& cell(int row, int storeIndex) const { return cells_[std::size_t(row) * std::size_t(width_) + std::size_t(storeIndex)]; }
+    void beginInsert(bool append);
+    void afterMove(int oldPos);
+    void masterChanged();
+    QVariantList currentLinkValues() const;
+    QString buildSelect(QVariantList& binds) const;
+    const QVariant& currentStored(int storeIndex);
+    void writeStored(Field& field, const QVariant& stored);
+    const FieldDef* storedField(const QString& name) const;
+    [[noreturn]] void fieldNotFound(const QString& name) const;
+
+    QString databaseName_;
+    QString tableName_;
+    QString sqlName_;
+    QString indexFieldNames_;
+    QPointer<DataSource> masterSource_;
+    QString masterFields_;
+    QList<FieldDecl> decls_;
+
+    Database* db_ = nullptr;
+    QList<FieldDef> stored_; // the stored fields this component reads, in load order
+    std::vector<std::unique_ptr<Field>> fields_;
+    QHash<QString, Field*> fieldsByName_; // lower-case name
+    QStringList orderFields_;
+    QList<QStringList> indexes_;
+    QStringList linkFields_;
+
+    TableState state_ = TableState::Inactive;
+    std::vector<qint64> rowids_;
+    std::vector<QVariant> cells_; // rowids_.size() x width_, stored forms
+    int width_ = 0;
+    int pos_ = 0;
+    bool bof_ = true;
+    bool eof_ = true;
+    bool stale_ = true;
+    quint64 loadedVersion_ = 0;
+    qint64 pendingRowid_ = -1; // row to stand on after the next reload
+    static constexpr qint64 toFirst_ = -2; // ... or the first row
+    QVariantList linkValues_;
+    bool linkNone_ = false; // the master has no current row: no detail rows
+    QPointer<Table> masterTable_;
+    QStringList masterNames_; // the master's fields that feed the link
+    std::vector<Table*> details_;
+    qint64 editRowid_ = -1;
+    bool insertAppend_ = false;
+    qint64 insertAnchor_ = -1;
+    QVector<QVariant> buffer_;
+    bool modified_ = false;
+
+    QMetaObject::Connection dbConnection_;
+    Filter filter_;
+    bool filtered_ = false;
+    int controlsDisabled_ = 0;
+
+    quint64 loads_ = 0; // grows with every reload
+    quint64 lookupLoad_ = ~quint64(0);
+    QString lookupKey_, lookupResult_;
+    QHash<QString, QVariant> lookupCache_;
+    static const QVariant null_;
+};
+
+} // namespace engine

@@ -1,0 +1,49 @@
+#include "main/Program.h"
+
+#include "main/HauptFormular.h"
+
+#include <QApplication>
+
+#include <stdexcept>
+
+Program::Program()
+{
+    if (HauptFormular)
+        throw std::logic_error("Program: another Program is still alive");
+
+    try {
+        // The data module is created first: the windows open their tables through it.
+
+        HauptFormular = new THauptFormular();
+    } catch (...) {
+        tearDown();
+        throw;
+    }
+}
+
+Program::~Program()
+{
+    tearDown();
+}
+
+void Program::tearDown() noexcept
+{
+    // Windows first, in reverse order of creation ...
+    if (HauptFormular) {
+        HauptFormular->close();
+        delete HauptFormular;
+        HauptFormular = nullptr;
+    }
+    // ... then the data module.
+}
+
+void Program::show()
+{
+    HauptFormular->show();
+}
+
+int Program::run()
+{
+    show();
+    return QApplication::exec();
+}

@@ -1,0 +1,107 @@
+// Aliases, the configuration file, new databases, durability and a second program.
+
+#include "EngineFixture.h"
+
+#include "engine/Errors.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+using engine::DatabaseError;
+using engine::Session;
+
+TEST_F(EngineTest, AliasesMatchWithoutCaseAndAreReplacedWhenRegisteredAgain)
+{
+    Session& s = Session::defaultSession();
+    EXPECT_EQ(s.aliasDirectory(u"TEST"_s), dataDir());
+    s.addStandardAlias(u"test"_s, u"/anderswo"_s);
+    EXPECT_EQ(s.aliasNames(), QStringList{u"test"_s});
+    s.saveConfigFile();
+    s.reload();
+    EXPECT_EQ(s.aliasDirectory(u"Test"_s), u"/anderswo"_s);
+}
+
+TEST_F(EngineTest, MissingAliasOrDirectoryIsNamedInTheError)
+{
+    Session& s = Session::defaultSession();
+    try {
+        s.database(u"Kestrova"_s);
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(u"'Kestrova'"_s)) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(configPath())) << qPrintable(e.message());
+    }
+    s.addStandardAlias(u"Weg"_s, dataDir() + u"/fehlt"_s);
+    try {
+        open(u"Masch.db"_s).close();
+        engine::Table& t = make(u"Masch.db"_s);
+        t.setDatabaseName(u"Weg"_s);
+        t.open();
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(dataDir() + u"/fehlt"_s)) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(u"Weg"_s));
+    }
+    // an unknown table is named too
+    EXPECT_THROW(open(u"Nichtda.db"_s), DatabaseError);
+}
+
+TEST_F(EngineTest, ANewDatabaseIsCreatedInAnExistingDirectoryOnly)
+{
+    const QString file = dataDir() + u"/kestrova.sqlite"_s;
+    EXPECT_FALSE(QFile::exists(file));
+    engine::Table& t = open(u"Codes.db"_s);
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(t.recordCount(), 0);
+}
+
+TEST_F(EngineTest, APostIsDurableAndTheJournalIsSafe)
+{
+    {
+        engine::Table& t = open(u"Masch.db"_s);
+        t.insertRecord({u"A"_s, u"Walze"_s});
+    }
+    // straight from the file, through a connection of its own
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"raw"_s);
+        raw.setDatabaseName(dataDir() + u"/kestrova.sqlite"_s);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec(u"SELECT \"Name\" FROM masch"_s));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), u"Walze"_s);
+        ASSERT_TRUE(q.exec(u"PRAGMA journal_mode"_s) && q.next());
+        EXPECT_EQ(q.value(0).toString(), u"wal"_s);
+    }
+    QSqlDatabase::removeDatabase(u"raw"_s);
+    Session::defaultSession().closeDatabases();
+    engine::Table& again = open(u"Masch.db"_s);
+    EXPECT_EQ(again.fieldByName(u"Name"_s)->asString(), u"Walze"_s);
+}
+
+TEST_F(EngineTest, ASecondProgramHoldingTheDataGivesAClearErrorAndKeepsTheRow)
+{
+    engine::Table& t = open(u"Masch.db"_s);
+    t.insertRecord({u"A"_s});
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
+        other.setDatabaseName(dataDir() + u"/kestrova.sqlite"_s);
+        ASSERT_TRUE(other.open());
+        QSqlQuery lock(other);
+        ASSERT_TRUE(lock.exec(u"BEGIN IMMEDIATE"_s));
+        t.append();
+        t.fieldByName(u"Nr"_s)->setAsString(u"B"_s);
+        try {
+            t.post();
+            FAIL() << "posted while another program held the write lock";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(u"anderen Programm"_s)) << qPrintable(e.message());
+        }
+        EXPECT_EQ(t.state(), engine::TableState::Insert);
+        ASSERT_TRUE(lock.exec(u"ROLLBACK"_s));
+    }
+    QSqlDatabase::removeDatabase(u"other"_s);
+    t.post();
+    EXPECT_EQ(column(t, u"Nr"_s), (QStringList{u"A"_s, u"B"_s}));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "util/TempEngineConfig.h"
+
+#include <QString>
+
+namespace testutil {
+
+// A temporary installation: the engine configuration of TempEngineConfig plus
+// the data directory <tmp>/Datenbk, created empty.
+//
+//   testutil::TempDataDir install;
+//   install.dir()      // <tmp>
+//   install.dataDir()  // <tmp>/Datenbk, exists
+//
+// Throws std::runtime_error when the folder cannot be created.
+class TempDataDir : public TempEngineConfig {
+public:
+    TempDataDir();
+
+    // <dir>/Datenbk, without a trailing slash.
+    QString dataDir() const;
+};
+
+} // namespace testutil

@@ -1,0 +1,24 @@
+// Shared main of every test executable: a QApplication (GUI tests need widgets)
+// with QStandardPaths in test mode, so no test touches the user's own settings.
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    // CTest sets the offscreen platform; this default keeps a test binary that is
+    // started by hand from needing a display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    ::testing::InitGoogleTest(&argc, argv);
+
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kestrova"));
+
+    return RUN_ALL_TESTS();
+}
