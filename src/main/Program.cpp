@@ -2,6 +2,8 @@
 
 #include "main/HauptFormular.h"
 
+#include "data/DataMod.h"
+
 #include <QApplication>
 
 #include <stdexcept>
@@ -13,6 +15,7 @@ Program::Program()
 
     try {
         // The data module is created first: the windows open their tables through it.
+        new TDataModule1();
 
         HauptFormular = new THauptFormular();
     } catch (...) {
@@ -34,7 +37,8 @@ void Program::tearDown() noexcept
         delete HauptFormular;
         HauptFormular = nullptr;
     }
-    // ... then the data module.
+    // ... then the data module, which closes the tables.
+    delete DataModule1;
 }
 
 void Program::show()

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace bench {
+
+/// How big the park is. The defaults are the figures the bench reports on: one machine
+/// with many cost lines (the heavy one), the others with about a hundred each.
+struct ParkSize {
+    int machines = 10000;
+    int costLines = 1000000; ///< all cost lines, the heavy machine's included
+    int heavyMachine = 5000; ///< its number: "M005000"
+    int heavyLines = 5000;
+    int monthYears = 10; ///< month rows: 12 per year per machine
+    int historyRows = 3; ///< per machine
+};
+
+/// "M000001" for 1.
+QString machineId(int number);
+
+/// The aliases Kestrova and KestrovaPriv on `dataDir`, written to the engine configuration
+/// that KESTROVA_ENGINE_CONFIG names.
+void registerAliases(const QString& dataDir);
+
+/// Creates the database through the data module's layout and fills it with plain SQL in
+/// one transaction. Returns the seconds it took. Throws std::runtime_error on failure.
+double buildPark(const QString& dataDir, const ParkSize& size);
+
+} // namespace bench
