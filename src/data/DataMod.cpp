@@ -16,7 +16,8 @@ const QString shared = u"Kestrova"_s;
 const QString priv = u"KestrovaPriv"_s;
 } // namespace
 
-engine::Table* TDataModule1::makeTable(const QString& name, const QString& alias, const QString& table)
+engine::Table* TDataModule1::makeTable(const QString& name, const QString& alias,
+                                       const QString& table)
 {
     auto* t = new engine::Table(name, this);
     t->setDatabaseName(alias);
@@ -65,7 +66,8 @@ TDataModule1::TDataModule1(QObject* parent) : QObject(parent)
     for (engine::Table* t : {TTblMain, TTblBetriebsstunden, TTblTermine, TTblMonatKosten,
                              TTblHistorie, TTblGruppe, TTblFuhrparkKosten})
         t->setFieldDecls(data::declaredFields(t->tableName()));
-    TTblVarKosten->setFieldDecls(data::declaredFields(TTblVarKosten->tableName(), TTblBetriebsstunden));
+    TTblVarKosten->setFieldDecls(
+        data::declaredFields(TTblVarKosten->tableName(), TTblBetriebsstunden));
 
     // the three detail tables follow the current machine
     for (engine::Table* t : {TTblVarKosten, TTblMonatKosten})
@@ -88,10 +90,17 @@ TDataModule1::~TDataModule1()
 
 QList<engine::Table*> TDataModule1::startTables() const
 {
-    return {TTblMain,         TTblBetriebsstunden,   TTblTermine,
-            TTblVarKosten,    TTblMonatKosten,       TTblHistorie,
-            TTblEinstellungenPriv, TTblEinstellungenAllgem, TTblGruppe,
-            TTblHilfe,        TblStandort};
+    return {TTblMain,
+            TTblBetriebsstunden,
+            TTblTermine,
+            TTblVarKosten,
+            TTblMonatKosten,
+            TTblHistorie,
+            TTblEinstellungenPriv,
+            TTblEinstellungenAllgem,
+            TTblGruppe,
+            TTblHilfe,
+            TblStandort};
 }
 
 void TDataModule1::DataModuleCreate()

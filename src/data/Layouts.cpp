@@ -60,8 +60,7 @@ const QList<Layout>& layouts()
     static const QList<Layout> all = [] {
         QList<Layout> l;
 
-        QList<Spec> stamm{{u"IdentNummer"_s, T, 30}, {u"Gruppe"_s, T, 30},
-                          {u"Standort"_s, T, 30}};
+        QList<Spec> stamm{{u"IdentNummer"_s, T, 30}, {u"Gruppe"_s, T, 30}, {u"Standort"_s, T, 30}};
         stamm += numbered(u"Bezeichnung"_s, 3, T, 30);
         stamm += QList<Spec>{{u"Hersteller/Typ"_s, T, 30},
                              {u"Baujahr"_s, T, 4},
@@ -127,24 +126,25 @@ const QList<Layout>& layouts()
                   {{{u"IdentNummer"_s, u"BelegDatum"_s}, false}},
                   true});
 
-        l.append({u"KfzMonat.DB"_s,
-                  {{u"IdentNummer"_s, T, 30, {}, {}, 0, false},
-                   {u"AuswJahr"_s, T, 4, u"Jahr"_s},
-                   {u"AuswMonatNum"_s, N, 0, u"Monat"_s, {}, 0, false},
-                   {u"AuswMonatText"_s, T, 10, u"Monat"_s, {}, 9},
-                   {u"GesamtKosten"_s, M, 0, u"Gesamt"_s, moneyFormat, 10},
-                   {u"Reparaturkosten"_s, M, 0, u"Reparatur"_s, moneyFormat, 15},
-                   {u"Reifenkosten"_s, M, 0, u"Reifen"_s, moneyFormat, 15},
-                   {u"Wartungskosten"_s, M, 0, u"Wartung"_s, moneyFormat, 15},
-                   {u"Untersuchungskosten"_s, M, 0, u"Untersuch."_s, moneyFormat, 15},
-                   {u"Benzinkosten"_s, M, 0, u"Benzin"_s, moneyFormat, 15},
-                   {u"Sonstigekosten1"_s, M, 0, u"Sonstige1"_s, moneyFormat, 15},
-                   {u"Sonstigekosten2"_s, M, 0, u"Sonstige2"_s, moneyFormat, 15},
-                   {u"Sonstigekosten3"_s, M, 0, u"Sonstige3"_s, moneyFormat, 15},
-                   {u"VerbrauchLiter"_s, N, 0, u"Verbr./L."_s, {}, 5},
-                   {u"Betriebsstunden"_s, N, 0, u"Betr.Std."_s, {}, 5, false}},
-                  {{{u"IdentNummer"_s, u"AuswJahr"_s, u"AuswMonatNum"_s, u"AuswMonatText"_s}, true}},
-                  true});
+        l.append(
+            {u"KfzMonat.DB"_s,
+             {{u"IdentNummer"_s, T, 30, {}, {}, 0, false},
+              {u"AuswJahr"_s, T, 4, u"Jahr"_s},
+              {u"AuswMonatNum"_s, N, 0, u"Monat"_s, {}, 0, false},
+              {u"AuswMonatText"_s, T, 10, u"Monat"_s, {}, 9},
+              {u"GesamtKosten"_s, M, 0, u"Gesamt"_s, moneyFormat, 10},
+              {u"Reparaturkosten"_s, M, 0, u"Reparatur"_s, moneyFormat, 15},
+              {u"Reifenkosten"_s, M, 0, u"Reifen"_s, moneyFormat, 15},
+              {u"Wartungskosten"_s, M, 0, u"Wartung"_s, moneyFormat, 15},
+              {u"Untersuchungskosten"_s, M, 0, u"Untersuch."_s, moneyFormat, 15},
+              {u"Benzinkosten"_s, M, 0, u"Benzin"_s, moneyFormat, 15},
+              {u"Sonstigekosten1"_s, M, 0, u"Sonstige1"_s, moneyFormat, 15},
+              {u"Sonstigekosten2"_s, M, 0, u"Sonstige2"_s, moneyFormat, 15},
+              {u"Sonstigekosten3"_s, M, 0, u"Sonstige3"_s, moneyFormat, 15},
+              {u"VerbrauchLiter"_s, N, 0, u"Verbr./L."_s, {}, 5},
+              {u"Betriebsstunden"_s, N, 0, u"Betr.Std."_s, {}, 5, false}},
+             {{{u"IdentNummer"_s, u"AuswJahr"_s, u"AuswMonatNum"_s, u"AuswMonatText"_s}, true}},
+             true});
 
         l.append({u"KfzHisto.DB"_s,
                   {{u"KfzNr"_s, T, 10, {}, {}, 0, false},
@@ -170,10 +170,10 @@ const QList<Layout>& layouts()
                               {u"BetriebsstundenTIntervall"_s, I},
                               {u"Boolfeld1"_s, L}};
         system += numbered(u"NameFreifeld"_s, 10, T, 30);
-        for (const QString& kind : {u"Reparaturkosten"_s, u"Reifenkosten"_s, u"Wartungskosten"_s,
-                                    u"Untersuchungskosten"_s, u"Benzinkosten"_s,
-                                    u"Sonstigekosten1"_s, u"Sonstigekosten2"_s,
-                                    u"Sonstigekosten3"_s})
+        for (const QString& kind :
+             {u"Reparaturkosten"_s, u"Reifenkosten"_s, u"Wartungskosten"_s,
+              u"Untersuchungskosten"_s, u"Benzinkosten"_s, u"Sonstigekosten1"_s,
+              u"Sonstigekosten2"_s, u"Sonstigekosten3"_s})
             system += Spec{u"Name"_s + kind, T, 30};
         system += numbered(u"NameHistorieBemerkung"_s, 3, T, 30);
         system += numbered(u"NameVarKostenBemerkung"_s, 3, T, 30);
@@ -267,24 +267,26 @@ void createNewDatabase(engine::Database& db)
     for (const TableDef& def : tableDefs())
         db.createTable(def);
 
-    auto insert = [&db](const QString& table, const QStringList& columns, const QVariantList& values) {
+    auto insert = [&db](const QString& table, const QStringList& columns,
+                        const QVariantList& values) {
         QStringList quoted, marks;
         for (const QString& c : columns) {
             quoted << engine::Database::quoted(c);
             marks << u"?"_s;
         }
         QSqlQuery& q = db.prepared(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-            engine::Database::quoted(engine::sqlTableName(table)), quoted.join(u", "_s), marks.join(u", "_s)));
+            engine::Database::quoted(engine::sqlTableName(table)), quoted.join(u", "_s),
+            marks.join(u", "_s)));
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values[i]);
         db.exec(q);
     };
 
     const QList<QPair<QString, QString>> codes{
-        {u"TUV"_s, u"TÜV-Prüfung"_s},       {u"UVV"_s, u"UVV-Prüfung"_s},
-        {u"KLW"_s, u"Kleine Wartung"_s},    {u"GRW"_s, u"Große Wartung"_s},
+        {u"TUV"_s, u"TÜV-Prüfung"_s},          {u"UVV"_s, u"UVV-Prüfung"_s},
+        {u"KLW"_s, u"Kleine Wartung"_s},       {u"GRW"_s, u"Große Wartung"_s},
         {u"BST"_s, u"Betriebsstd.-Service"_s}, {u"FT1"_s, u"Freier Termin 1"_s},
-        {u"FT2"_s, u"Freier Termin 2"_s},   {u"FT3"_s, u"Freier Termin 3"_s}};
+        {u"FT2"_s, u"Freier Termin 2"_s},      {u"FT3"_s, u"Freier Termin 3"_s}};
     for (const auto& [code, text] : codes)
         insert(u"TerminKz.db"_s, {u"TerminKennzeichen"_s, u"TerminErklaerung"_s}, {code, text});
 

@@ -21,7 +21,8 @@ const QList<engine::TableDef>& tableDefs();
 /// The field declarations of a table component of the data module, with captions, display
 /// formats, widths and hidden flags; empty for the tables whose fields come from the file.
 /// `lookupCodes` is the code list that the cost lines' TerminKz looks up.
-QList<engine::FieldDecl> declaredFields(const QString& tableName, engine::Table* lookupCodes = nullptr);
+QList<engine::FieldDecl> declaredFields(const QString& tableName,
+                                        engine::Table* lookupCodes = nullptr);
 
 /// Creates every table of a new database and its first rows: the appointment codes, one
 /// general and one private settings row, and the help text.

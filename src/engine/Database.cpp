@@ -50,7 +50,10 @@ Database::~Database()
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-QSqlDatabase Database::connection() const { return QSqlDatabase::database(connectionName_, false); }
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(connectionName_, false);
+}
 
 QString Database::quoted(const QString& identifier)
 {
@@ -145,8 +148,8 @@ bool Database::hasTable(const QString& tableName)
     const QString sqlName = sqlTableName(tableName);
     if (schemas_.contains(sqlName))
         return true;
-    QSqlQuery& q = prepared(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    QSqlQuery& q =
+        prepared(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
     q.bindValue(0, sqlName);
     exec(q);
     const bool found = q.next();
@@ -213,7 +216,8 @@ void Database::createTable(const TableDef& def)
     for (const FieldDef& field : def.fields)
         columns << quoted(field.name) + QLatin1Char(' ') + sqlColumnType(field);
     transaction([&] {
-        exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(sqlName), columns.join(QStringLiteral(", "))));
+        exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                 .arg(quoted(sqlName), columns.join(QStringLiteral(", "))));
         for (int i = 0; i < def.indexes.size(); ++i) {
             QStringList fields;
             for (const QString& f : def.indexes[i].fields)

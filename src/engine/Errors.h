@@ -10,7 +10,9 @@ namespace engine {
 class DatabaseError : public std::runtime_error {
 public:
     explicit DatabaseError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+        : std::runtime_error(message.toStdString()), message_(message)
+    {
+    }
     const QString& message() const noexcept { return message_; }
 
 private:

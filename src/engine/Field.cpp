@@ -37,11 +37,26 @@ bool Field::isNull() const
     return !v.isValid() || v.isNull();
 }
 
-QString Field::asString() const { return textFromStored(def_, value()); }
-double Field::asFloat() const { return doubleFromStored(def_, value()); }
-qint64 Field::asInteger() const { return integerFromStored(def_, value()); }
-QDate Field::asDate() const { return dateFromStored(def_, value()); }
-bool Field::asBoolean() const { return boolFromStored(def_, value()); }
+QString Field::asString() const
+{
+    return textFromStored(def_, value());
+}
+double Field::asFloat() const
+{
+    return doubleFromStored(def_, value());
+}
+qint64 Field::asInteger() const
+{
+    return integerFromStored(def_, value());
+}
+QDate Field::asDate() const
+{
+    return dateFromStored(def_, value());
+}
+bool Field::asBoolean() const
+{
+    return boolFromStored(def_, value());
+}
 
 void Field::setStored(const QVariant& stored)
 {
@@ -54,12 +69,30 @@ void Field::setStored(const QVariant& stored)
         table_->field(keyFieldIndex_)->setStored(stored);
 }
 
-void Field::setAsString(const QString& text) { setStored(storedValueFromText(def_, text)); }
-void Field::setAsFloat(double value) { setStored(storedValueFromDouble(def_, value)); }
-void Field::setAsInteger(qint64 value) { setStored(storedValueFromDouble(def_, double(value))); }
-void Field::setAsDate(const QDate& value) { setStored(storedValueFromDate(def_, value)); }
-void Field::setAsBoolean(bool value) { setStored(storedValueFromBool(def_, value)); }
-void Field::clear() { setStored(QVariant()); }
+void Field::setAsString(const QString& text)
+{
+    setStored(storedValueFromText(def_, text));
+}
+void Field::setAsFloat(double value)
+{
+    setStored(storedValueFromDouble(def_, value));
+}
+void Field::setAsInteger(qint64 value)
+{
+    setStored(storedValueFromDouble(def_, double(value)));
+}
+void Field::setAsDate(const QDate& value)
+{
+    setStored(storedValueFromDate(def_, value));
+}
+void Field::setAsBoolean(bool value)
+{
+    setStored(storedValueFromBool(def_, value));
+}
+void Field::clear()
+{
+    setStored(QVariant());
+}
 
 void Field::setValue(const QVariant& value)
 {

@@ -20,8 +20,8 @@ struct FieldDecl {
     int size = 0;
     QString caption = {};       ///< column title; empty: the field name
     QString displayFormat = {}; ///< e.g. "########0.00"
-    int displayWidth = 0;  ///< in characters; 0: the field's size, or 10
-    bool visible = true;   ///< false: no grid column
+    int displayWidth = 0;       ///< in characters; 0: the field's size, or 10
+    bool visible = true;        ///< false: no grid column
 
     QString keyField = {}; ///< lookup fields only
     Table* lookupTable = nullptr;

@@ -91,7 +91,8 @@ private:
                 ++i;
             } else {
                 QString word;
-                while (i < n && !text_[i].isSpace() && !QStringLiteral("()=<>'\"[").contains(text_[i]))
+                while (i < n && !text_[i].isSpace() &&
+                       !QStringLiteral("()=<>'\"[").contains(text_[i]))
                     word += text_[i++];
                 tokens_.append({Token::Word, word});
             }
@@ -103,7 +104,8 @@ private:
     Token take() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
     bool isKeyword(const Token& t, const char* word) const
     {
-        return t.kind == Token::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        return t.kind == Token::Word &&
+               t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
 
     NodePtr parseOr()
@@ -150,8 +152,9 @@ private:
             return inner;
         }
         if (t.kind != Token::Word && t.kind != Token::QuotedName)
-            error(t.kind == Token::End ? QStringLiteral("Bedingung fehlt")
-                                       : QStringLiteral("Feldname erwartet statt '%1'").arg(t.text));
+            error(t.kind == Token::End
+                      ? QStringLiteral("Bedingung fehlt")
+                      : QStringLiteral("Feldname erwartet statt '%1'").arg(t.text));
         if (t.kind == Token::Word && (isKeyword(t, "and") || isKeyword(t, "or")))
             error(QStringLiteral("Feldname erwartet statt '%1'").arg(t.text));
         const Token op = take();
@@ -183,7 +186,8 @@ QString quoteValue(const QString& value)
 
 QString quoteField(const QString& name)
 {
-    static const QString plain = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    static const QString plain =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
     for (const QChar c : name)
         if (!plain.contains(c) && !c.isLetter())
             return QLatin1Char('[') + name + QLatin1Char(']');
@@ -204,10 +208,12 @@ Filter Filter::parse(const QString& text)
 
 Filter Filter::fromConditions(const QList<FilterCondition>& conditions)
 {
-    static const QHash<int, QString> ops{
-        {FilterCondition::Equal, QStringLiteral("=")},       {FilterCondition::NotEqual, QStringLiteral("<>")},
-        {FilterCondition::Greater, QStringLiteral(">")},     {FilterCondition::Less, QStringLiteral("<")},
-        {FilterCondition::GreaterOrEqual, QStringLiteral(">=")}, {FilterCondition::LessOrEqual, QStringLiteral("<=")}};
+    static const QHash<int, QString> ops{{FilterCondition::Equal, QStringLiteral("=")},
+                                         {FilterCondition::NotEqual, QStringLiteral("<>")},
+                                         {FilterCondition::Greater, QStringLiteral(">")},
+                                         {FilterCondition::Less, QStringLiteral("<")},
+                                         {FilterCondition::GreaterOrEqual, QStringLiteral(">=")},
+                                         {FilterCondition::LessOrEqual, QStringLiteral("<=")}};
     Filter filter;
     NodePtr root;
     int previousLink = FilterCondition::None;
@@ -218,16 +224,21 @@ Filter Filter::fromConditions(const QList<FilterCondition>& conditions)
         QString part;
         if (c.op == FilterCondition::IsBlank || c.op == FilterCondition::NotBlank) {
             node->kind = c.op == FilterCondition::IsBlank ? Node::Blank : Node::NotBlank;
-            part = QStringLiteral("(%1 %2 '')").arg(quoteField(c.field),
-                                                     c.op == FilterCondition::IsBlank ? QStringLiteral("=") : QStringLiteral("<>"));
+            part = QStringLiteral("(%1 %2 '')")
+                       .arg(quoteField(c.field), c.op == FilterCondition::IsBlank
+                                                     ? QStringLiteral("=")
+                                                     : QStringLiteral("<>"));
         } else if (ops.contains(c.op)) {
             node->kind = Node::Compare;
             node->op = ops.value(c.op);
             node->value = c.operand;
-            part = QStringLiteral("(%1 %2 %3)").arg(quoteField(c.field), node->op, quoteValue(c.operand));
+            part = QStringLiteral("(%1 %2 %3)")
+                       .arg(quoteField(c.field), node->op, quoteValue(c.operand));
         } else {
-            throw DatabaseError(QStringLiteral("Unbekannter Vergleich %1 in der Filterbedingung für '%2'")
-                                    .arg(c.op).arg(c.field));
+            throw DatabaseError(
+                QStringLiteral("Unbekannter Vergleich %1 in der Filterbedingung für '%2'")
+                    .arg(c.op)
+                    .arg(c.field));
         }
         if (!root) {
             root = node;
@@ -237,7 +248,8 @@ Filter Filter::fromConditions(const QList<FilterCondition>& conditions)
             join->left = root;
             join->right = node;
             root = join;
-            parts << (previousLink == FilterCondition::Or ? QStringLiteral("or") : QStringLiteral("and"));
+            parts << (previousLink == FilterCondition::Or ? QStringLiteral("or")
+                                                          : QStringLiteral("and"));
         }
         parts << part;
         previousLink = c.link;
@@ -258,7 +270,9 @@ QString nodeSql(const Filter::Node& node, const Filter::Resolver& resolve, QVari
         const QString left = nodeSql(*node.left, resolve, binds);
         const QString right = nodeSql(*node.right, resolve, binds);
         return QStringLiteral("(%1 %2 %3)")
-            .arg(left, node.kind == Filter::Node::And ? QStringLiteral("AND") : QStringLiteral("OR"), right);
+            .arg(left,
+                 node.kind == Filter::Node::And ? QStringLiteral("AND") : QStringLiteral("OR"),
+                 right);
     }
     case Filter::Node::Not:
         return QStringLiteral("(NOT %1)").arg(nodeSql(*node.left, resolve, binds));
@@ -269,7 +283,8 @@ QString nodeSql(const Filter::Node& node, const Filter::Resolver& resolve, QVari
     }
     const FieldDef* def = resolve(node.field);
     if (!def)
-        throw DatabaseError(QStringLiteral("Das Feld '%1' im Filter wurde nicht gefunden").arg(node.field));
+        throw DatabaseError(
+            QStringLiteral("Das Feld '%1' im Filter wurde nicht gefunden").arg(node.field));
     const QString column = Database::quoted(def->name);
     if (node.kind == Filter::Node::Blank)
         return column + QStringLiteral(" IS NULL");

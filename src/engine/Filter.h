@@ -13,8 +13,16 @@ namespace engine {
 /// One condition of a condition list, as the record navigator builds it:
 /// field, comparison code, operand as text, and how it joins the next condition.
 struct FilterCondition {
-    enum Op { IsBlank = 1, NotBlank = 2, Equal = 3, NotEqual = 4, Greater = 5, Less = 6,
-              GreaterOrEqual = 7, LessOrEqual = 8 };
+    enum Op {
+        IsBlank = 1,
+        NotBlank = 2,
+        Equal = 3,
+        NotEqual = 4,
+        Greater = 5,
+        Less = 6,
+        GreaterOrEqual = 7,
+        LessOrEqual = 8
+    };
     enum Link { None = 0, And = 10, Or = 11 };
     QString field;
     int op = Equal;

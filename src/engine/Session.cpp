@@ -16,7 +16,10 @@ Session& Session::defaultSession()
     return session;
 }
 
-Session::Session() { reload(); }
+Session::Session()
+{
+    reload();
+}
 
 Session::~Session() = default;
 
@@ -59,12 +62,12 @@ const Session::Alias* Session::findAlias(const QString& name) const
     return nullptr;
 }
 
-void Session::addStandardAlias(const QString& name, const QString& directory,
-                               const QString& driver)
+void Session::addStandardAlias(const QString& name, const QString& directory, const QString& driver)
 {
     if (name.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("Ein Alias braucht einen Namen"));
-    aliases_.removeIf([&](const Alias& a) { return a.name.compare(name, Qt::CaseInsensitive) == 0; });
+    aliases_.removeIf(
+        [&](const Alias& a) { return a.name.compare(name, Qt::CaseInsensitive) == 0; });
     aliases_.append(Alias{name, directory, driver});
 }
 
@@ -95,7 +98,10 @@ QStringList Session::aliasNames() const
     return names;
 }
 
-bool Session::hasAlias(const QString& name) const { return findAlias(name) != nullptr; }
+bool Session::hasAlias(const QString& name) const
+{
+    return findAlias(name) != nullptr;
+}
 
 QString Session::aliasDirectory(const QString& name) const
 {
@@ -132,6 +138,9 @@ Database& Session::database(const QString& alias)
     return *db;
 }
 
-void Session::closeDatabases() { databases_.clear(); }
+void Session::closeDatabases()
+{
+    databases_.clear();
+}
 
 } // namespace engine

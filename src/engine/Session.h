@@ -63,7 +63,10 @@ public:
     Database& database(const QString& alias);
 
     /// Builds the tables and first rows of a new database (set by the data layer).
-    void setNewDatabaseHook(std::function<void(Database&)> hook) { newDatabaseHook_ = std::move(hook); }
+    void setNewDatabaseHook(std::function<void(Database&)> hook)
+    {
+        newDatabaseHook_ = std::move(hook);
+    }
 
     /// Closes every database connection. Tables must be closed first.
     void closeDatabases();

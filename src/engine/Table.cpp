@@ -46,14 +46,18 @@ Table::~Table()
 void Table::setDatabaseName(const QString& alias)
 {
     if (isActive())
-        throw DatabaseError(QStringLiteral("%1: Der Alias einer geöffneten Tabelle kann nicht geändert werden").arg(objectName()));
+        throw DatabaseError(
+            QStringLiteral("%1: Der Alias einer geöffneten Tabelle kann nicht geändert werden")
+                .arg(objectName()));
     databaseName_ = alias;
 }
 
 void Table::setTableName(const QString& name)
 {
     if (isActive())
-        throw DatabaseError(QStringLiteral("%1: Der Name einer geöffneten Tabelle kann nicht geändert werden").arg(objectName()));
+        throw DatabaseError(
+            QStringLiteral("%1: Der Name einer geöffneten Tabelle kann nicht geändert werden")
+                .arg(objectName()));
     if (sqlTableName(name) != sqlName_)
         fields_.clear(); // the fields belong to the old table
     tableName_ = name;
@@ -72,28 +76,37 @@ void Table::setIndexFieldNames(const QString& names)
 void Table::setMasterSource(DataSource* source)
 {
     if (isActive())
-        throw DatabaseError(QStringLiteral("%1: Die Verknüpfung einer geöffneten Tabelle kann nicht geändert werden").arg(objectName()));
+        throw DatabaseError(
+            QStringLiteral(
+                "%1: Die Verknüpfung einer geöffneten Tabelle kann nicht geändert werden")
+                .arg(objectName()));
     masterSource_ = source;
 }
 
 void Table::setMasterFields(const QString& names)
 {
     if (isActive())
-        throw DatabaseError(QStringLiteral("%1: Die Verknüpfung einer geöffneten Tabelle kann nicht geändert werden").arg(objectName()));
+        throw DatabaseError(
+            QStringLiteral(
+                "%1: Die Verknüpfung einer geöffneten Tabelle kann nicht geändert werden")
+                .arg(objectName()));
     masterFields_ = names;
 }
 
 void Table::setFieldDecls(const QList<FieldDecl>& decls)
 {
     if (isActive())
-        throw DatabaseError(QStringLiteral("%1: Die Felder einer geöffneten Tabelle können nicht geändert werden").arg(objectName()));
+        throw DatabaseError(
+            QStringLiteral("%1: Die Felder einer geöffneten Tabelle können nicht geändert werden")
+                .arg(objectName()));
     decls_ = decls;
     fields_.clear();
 }
 
 void Table::fieldNotFound(const QString& name) const
 {
-    throw DatabaseError(QStringLiteral("%1: Das Feld '%2' wurde nicht gefunden").arg(objectName(), name));
+    throw DatabaseError(
+        QStringLiteral("%1: Das Feld '%2' wurde nicht gefunden").arg(objectName(), name));
 }
 
 void Table::open()
@@ -101,14 +114,16 @@ void Table::open()
     if (isActive())
         return;
     if (tableName_.isEmpty())
-        throw DatabaseError(QStringLiteral("%1: Es ist kein Tabellenname angegeben").arg(objectName()));
+        throw DatabaseError(
+            QStringLiteral("%1: Es ist kein Tabellenname angegeben").arg(objectName()));
     Database& db = Session::defaultSession().database(databaseName_);
     const TableSchema& schema = db.schema(tableName_);
 
     QList<FieldDecl> decls = decls_;
     if (decls.isEmpty())
         for (const FieldDef& def : schema.fields)
-            decls.append(FieldDecl{def.name, def.type, def.size, {}, {}, 0, true, {}, nullptr, {}, {}});
+            decls.append(
+                FieldDecl{def.name, def.type, def.size, {}, {}, 0, true, {}, nullptr, {}, {}});
 
     // Fields are kept across close and open, so controls may hold on to them; they are
     // built again only for another table or other declarations.
@@ -124,7 +139,8 @@ void Table::open()
                 const FieldDef& def = schema.fields[si];
                 if (def.type != decl.type || (def.type == FieldType::Text && def.size != decl.size))
                     throw DatabaseError(
-                        QStringLiteral("%1: Das Feld '%2' passt nicht zur Tabelle '%3' (%4 %5 statt %6 %7)")
+                        QStringLiteral(
+                            "%1: Das Feld '%2' passt nicht zur Tabelle '%3' (%4 %5 statt %6 %7)")
                             .arg(objectName(), decl.name, tableName_, fieldTypeName(def.type))
                             .arg(def.size)
                             .arg(fieldTypeName(decl.type))
@@ -173,7 +189,8 @@ void Table::open()
             }
         }
         if (!found)
-            throw DatabaseError(QStringLiteral("%1: Kein Index für die Felder '%2'").arg(objectName(), indexFieldNames_));
+            throw DatabaseError(QStringLiteral("%1: Kein Index für die Felder '%2'")
+                                    .arg(objectName(), indexFieldNames_));
     }
     for (const QString& name : orderFields_)
         if (schema.fieldIndex(name) < 0)
@@ -184,7 +201,9 @@ void Table::open()
     const QStringList masterNames = splitNames(masterFields_);
     if (masterTable_ && !masterNames.isEmpty()) {
         if (masterNames.size() > orderFields_.size())
-            throw DatabaseError(QStringLiteral("%1: Der Index hat weniger Felder als die Verknüpfung '%2'").arg(objectName(), masterFields_));
+            throw DatabaseError(
+                QStringLiteral("%1: Der Index hat weniger Felder als die Verknüpfung '%2'")
+                    .arg(objectName(), masterFields_));
         linkFields_ = orderFields_.mid(0, masterNames.size());
         for (const QString& name : linkFields_)
             if (!storedField(name))
@@ -197,10 +216,11 @@ void Table::open()
 
     db_ = &db;
     db_->retain();
-    dbConnection_ = connect(db_, &Database::tableChanged, this, [this](const QString& name, const void* origin) {
-        if (name == sqlName_ && origin != this)
-            markStale(true);
-    });
+    dbConnection_ = connect(db_, &Database::tableChanged, this,
+                            [this](const QString& name, const void* origin) {
+                                if (name == sqlName_ && origin != this)
+                                    markStale(true);
+                            });
     state_ = TableState::Browse;
     rowids_.clear();
     cells_.clear();
@@ -272,8 +292,14 @@ const FieldDef* Table::storedField(const QString& name) const
     return nullptr;
 }
 
-QStringList Table::indexFields() const { return orderFields_; }
-QList<QStringList> Table::availableIndexes() const { return indexes_; }
+QStringList Table::indexFields() const
+{
+    return orderFields_;
+}
+QList<QStringList> Table::availableIndexes() const
+{
+    return indexes_;
+}
 
 // --- loading ---------------------------------------------------------------------------
 
@@ -323,9 +349,10 @@ QVariantList Table::currentLinkValues() const
         if (detail->type == FieldType::Text || detail->type == FieldType::Memo)
             values.append(storedValueFromText(*detail, textFromStored(master->def(), v)));
         else
-            values.append(storedValueFromVariant(*detail, v.isValid() && master->dataType() == FieldType::Date
-                                                               ? QVariant(master->asDate())
-                                                               : v));
+            values.append(
+                storedValueFromVariant(*detail, v.isValid() && master->dataType() == FieldType::Date
+                                                    ? QVariant(master->asDate())
+                                                    : v));
     }
     return values;
 }
@@ -343,23 +370,27 @@ QString Table::buildSelect(QVariantList& binds) const
             for (int i = 0; i < linkFields_.size(); ++i) {
                 const QVariant& v = linkValues_.at(i);
                 if (!v.isValid() || v.isNull()) {
-                    where << Database::quoted(storedField(linkFields_[i])->name) + QStringLiteral(" IS NULL");
+                    where << Database::quoted(storedField(linkFields_[i])->name) +
+                                 QStringLiteral(" IS NULL");
                 } else {
-                    where << Database::quoted(storedField(linkFields_[i])->name) + QStringLiteral(" = ?");
+                    where << Database::quoted(storedField(linkFields_[i])->name) +
+                                 QStringLiteral(" = ?");
                     binds << v;
                 }
             }
         }
     }
     if (filtered_ && !filter_.isEmpty()) {
-        const QString sql = filter_.toSql([this](const QString& name) { return storedField(name); }, binds);
+        const QString sql =
+            filter_.toSql([this](const QString& name) { return storedField(name); }, binds);
         where << QLatin1Char('(') + sql + QLatin1Char(')');
     }
     QStringList order;
     for (const QString& name : orderFields_)
         order << Database::quoted(name);
     order << QStringLiteral("rowid");
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), Database::quoted(sqlName_));
+    QString sql = QStringLiteral("SELECT %1 FROM %2")
+                      .arg(columns.join(QStringLiteral(", ")), Database::quoted(sqlName_));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
@@ -385,7 +416,8 @@ void Table::reload()
 
     if (masterTable_) {
         const QVariantList link = currentLinkValues();
-        const bool none = masterTable_->isActive() ? (link.isEmpty() && !masterNames_.isEmpty()) : true;
+        const bool none =
+            masterTable_->isActive() ? (link.isEmpty() && !masterNames_.isEmpty()) : true;
         if (none != linkNone_ || link != linkValues_)
             keep = -1; // another master row: start at the first detail row
         linkNone_ = none;
@@ -450,7 +482,8 @@ void Table::masterChanged()
     if (!isActive())
         return;
     const QVariantList link = currentLinkValues();
-    const bool none = !masterTable_ || !masterTable_->isActive() || (link.isEmpty() && !masterNames_.isEmpty());
+    const bool none =
+        !masterTable_ || !masterTable_->isActive() || (link.isEmpty() && !masterNames_.isEmpty());
     if (!stale_ && none == linkNone_ && link == linkValues_)
         return;
     checkBrowseMode();
@@ -496,12 +529,17 @@ QVariant Table::storedValueAt(int row, const Field& field)
     const QVariant key = cell(row, fields_[std::size_t(field.keyFieldIndex_)]->storeIndex());
     if (!key.isValid())
         return {};
-    return field.decl().lookupTable->lookupValue(field.decl().lookupKeyField, key, field.decl().lookupResultField);
+    return field.decl().lookupTable->lookupValue(field.decl().lookupKeyField, key,
+                                                 field.decl().lookupResultField);
 }
 
-QString Table::textAt(int row, const Field& field) { return textFromStored(field.def(), storedValueAt(row, field)); }
+QString Table::textAt(int row, const Field& field)
+{
+    return textFromStored(field.def(), storedValueAt(row, field));
+}
 
-QVariant Table::lookupValue(const QString& keyField, const QVariant& keyStored, const QString& resultField)
+QVariant Table::lookupValue(const QString& keyField, const QVariant& keyStored,
+                            const QString& resultField)
 {
     checkActive();
     ensureLoaded();
@@ -677,10 +715,11 @@ bool Table::findKey(const QVariantList& values)
     checkActive();
     checkBrowseMode();
     if (values.isEmpty() || values.size() > orderFields_.size())
-        throw DatabaseError(QStringLiteral("%1: Der Index hat %2 Felder, gesucht wird mit %3 Werten")
-                                .arg(objectName())
-                                .arg(orderFields_.size())
-                                .arg(values.size()));
+        throw DatabaseError(
+            QStringLiteral("%1: Der Index hat %2 Felder, gesucht wird mit %3 Werten")
+                .arg(objectName())
+                .arg(orderFields_.size())
+                .arg(values.size()));
     ensureLoaded();
     QList<int> columns;
     QVariantList keys;
@@ -706,16 +745,19 @@ bool Table::findKey(const QVariantList& values)
     return false;
 }
 
-bool Table::locate(const QString& fieldName, const QString& text, LocateOptions options, int fromRow)
+bool Table::locate(const QString& fieldName, const QString& text, LocateOptions options,
+                   int fromRow)
 {
     checkActive();
     checkBrowseMode();
     const Field* f = fieldByName(fieldName);
     ensureLoaded();
-    const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity cs =
+        options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (int row = std::max(0, fromRow); row < int(rowids_.size()); ++row) {
         const QString value = textAt(row, *f);
-        const bool match = options.partial ? value.startsWith(text, cs) : value.compare(text, cs) == 0;
+        const bool match =
+            options.partial ? value.startsWith(text, cs) : value.compare(text, cs) == 0;
         if (match) {
             const int old = pos_;
             pos_ = row;
@@ -732,7 +774,9 @@ bool Table::locate(const QString& fieldName, const QString& text, LocateOptions 
 void Table::writeStored(Field& field, const QVariant& stored)
 {
     if (!isEditing())
-        throw DatabaseError(QStringLiteral("%1: Die Tabelle ist nicht im Bearbeitungs- oder Einfügemodus").arg(objectName()));
+        throw DatabaseError(
+            QStringLiteral("%1: Die Tabelle ist nicht im Bearbeitungs- oder Einfügemodus")
+                .arg(objectName()));
     buffer_[field.storeIndex()] = stored;
     modified_ = true;
     emit fieldChanged(&field);
@@ -757,8 +801,14 @@ void Table::edit()
     emit stateChanged();
 }
 
-void Table::insert() { beginInsert(false); }
-void Table::append() { beginInsert(true); }
+void Table::insert()
+{
+    beginInsert(false);
+}
+void Table::append()
+{
+    beginInsert(true);
+}
 
 void Table::beginInsert(bool append)
 {
@@ -773,7 +823,7 @@ void Table::beginInsert(bool append)
             buffer[int(storedField(linkFields_[i]) - stored_.constData())] = link[i];
     }
     insertAppend_ = append;
-    insertAnchor_ = pendingRowid_ >= 0 ? pendingRowid_
+    insertAnchor_ = pendingRowid_ >= 0              ? pendingRowid_
                     : (!stale_ && !rowids_.empty()) ? rowids_[std::size_t(pos_)]
                                                     : -1;
     buffer_ = buffer;
@@ -815,7 +865,8 @@ void Table::post()
         }
         if (inserting) {
             QSqlQuery& q = db_->prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                             .arg(Database::quoted(sqlName_), columns.join(QStringLiteral(", ")),
+                                             .arg(Database::quoted(sqlName_),
+                                                  columns.join(QStringLiteral(", ")),
                                                   marks.join(QStringLiteral(", "))));
             for (int i = 0; i < width_; ++i)
                 q.bindValue(i, buffer_[i]);
@@ -825,14 +876,18 @@ void Table::post()
             QStringList sets;
             for (const QString& c : columns)
                 sets << c + QStringLiteral(" = ?");
-            QSqlQuery& q = db_->prepared(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                             .arg(Database::quoted(sqlName_), sets.join(QStringLiteral(", "))));
+            QSqlQuery& q = db_->prepared(
+                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                    .arg(Database::quoted(sqlName_), sets.join(QStringLiteral(", "))));
             for (int i = 0; i < width_; ++i)
                 q.bindValue(i, buffer_[i]);
             q.bindValue(width_, rowid);
             db_->exec(q);
             if (q.numRowsAffected() == 0)
-                throw DatabaseError(QStringLiteral("%1: Der Datensatz wurde inzwischen von einem anderen Programm gelöscht").arg(objectName()));
+                throw DatabaseError(
+                    QStringLiteral(
+                        "%1: Der Datensatz wurde inzwischen von einem anderen Programm gelöscht")
+                        .arg(objectName()));
         }
     });
     state_ = TableState::Browse;
@@ -874,11 +929,15 @@ void Table::remove()
         return;
     }
     ensureLoaded();
-    const qint64 id = state_ == TableState::Edit ? editRowid_ : (rowids_.empty() ? -1 : rowids_[std::size_t(pos_)]);
+    const qint64 id = state_ == TableState::Edit
+                          ? editRowid_
+                          : (rowids_.empty() ? -1 : rowids_[std::size_t(pos_)]);
     if (id < 0)
-        throw DatabaseError(QStringLiteral("%1: Die Tabelle ist leer, es gibt nichts zu löschen").arg(objectName()));
+        throw DatabaseError(QStringLiteral("%1: Die Tabelle ist leer, es gibt nichts zu löschen")
+                                .arg(objectName()));
     db_->transaction([&] {
-        QSqlQuery& q = db_->prepared(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Database::quoted(sqlName_)));
+        QSqlQuery& q = db_->prepared(
+            QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Database::quoted(sqlName_)));
         q.bindValue(0, id);
         db_->exec(q);
     });
@@ -929,13 +988,15 @@ void Table::emptyTable()
     Database* db = db_;
     if (!db) {
         if (tableName_.isEmpty())
-            throw DatabaseError(QStringLiteral("%1: Es ist kein Tabellenname angegeben").arg(objectName()));
+            throw DatabaseError(
+                QStringLiteral("%1: Es ist kein Tabellenname angegeben").arg(objectName()));
         db = &Session::defaultSession().database(databaseName_);
     }
     db->schema(tableName_); // a missing table fails here with its name
     if (isActive())
         cancel();
-    db->transaction([&] { db->exec(QStringLiteral("DELETE FROM %1").arg(Database::quoted(sqlName_))); });
+    db->transaction(
+        [&] { db->exec(QStringLiteral("DELETE FROM %1").arg(Database::quoted(sqlName_))); });
     db->touch(sqlName_, this);
     if (isActive()) {
         pos_ = 0;
@@ -1003,7 +1064,10 @@ void Table::setConditionFilter(const QList<FilterCondition>& conditions)
 
 // --- controls --------------------------------------------------------------------------
 
-void Table::disableControls() { ++controlsDisabled_; }
+void Table::disableControls()
+{
+    ++controlsDisabled_;
+}
 
 void Table::enableControls()
 {

@@ -162,9 +162,9 @@ public:
                          const QString& resultField);
 
 signals:
-    void dataSetChanged();      ///< opened, closed, or the row set may have changed
-    void recordMoved();         ///< another row is current (or its values were reloaded)
-    void stateChanged();        ///< browse/edit/insert/inactive changed
+    void dataSetChanged(); ///< opened, closed, or the row set may have changed
+    void recordMoved();    ///< another row is current (or its values were reloaded)
+    void stateChanged();   ///< browse/edit/insert/inactive changed
     void fieldChanged(engine::Field* field); ///< a field of the buffer was written
 
 private:
@@ -179,7 +179,10 @@ private:
     void notifyDetails();
     void refilter();
     int findRow(qint64 rowid) const;
-    const QVariant& cell(int row, int storeIndex) const { return cells_[std::size_t(row) * std::size_t(width_) + std::size_t(storeIndex)]; }
+    const QVariant& cell(int row, int storeIndex) const
+    {
+        return cells_[std::size_t(row) * std::size_t(width_) + std::size_t(storeIndex)];
+    }
     void beginInsert(bool append);
     void afterMove(int oldPos);
     void masterChanged();
@@ -215,7 +218,7 @@ private:
     bool eof_ = true;
     bool stale_ = true;
     quint64 loadedVersion_ = 0;
-    qint64 pendingRowid_ = -1; // row to stand on after the next reload
+    qint64 pendingRowid_ = -1;             // row to stand on after the next reload
     static constexpr qint64 toFirst_ = -2; // ... or the first row
     QVariantList linkValues_;
     bool linkNone_ = false; // the master has no current row: no detail rows

@@ -219,7 +219,8 @@ double doubleFromStored(const FieldDef& def, const QVariant& stored)
     case FieldType::Logical:
         return stored.toDouble();
     case FieldType::Date:
-        return double(QDate::fromString(stored.toString(), Qt::ISODate).toJulianDay() - serialEpochJd);
+        return double(QDate::fromString(stored.toString(), Qt::ISODate).toJulianDay() -
+                      serialEpochJd);
     case FieldType::Text:
     case FieldType::Memo: {
         double v = 0;
@@ -254,7 +255,8 @@ QDate dateFromStored(const FieldDef& def, const QVariant& stored)
     }
     case FieldType::Money:
     case FieldType::Number:
-        return QDate::fromJulianDay(serialEpochJd + static_cast<qint64>(std::floor(stored.toDouble())));
+        return QDate::fromJulianDay(serialEpochJd +
+                                    static_cast<qint64>(std::floor(stored.toDouble())));
     case FieldType::Integer:
     case FieldType::Logical:
         break;

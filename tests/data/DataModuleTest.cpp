@@ -28,39 +28,102 @@ TEST_F(DataTest, DeclaredFieldsHaveTheirTypesCaptionsFormatsAndVisibility)
         {dm.TTblMain, u"Baujahr"_s, FieldType::Text, 4, u"Baujahr"_s, {}, 4, true},
         {dm.TTblMain, u"Motorleistung"_s, FieldType::Text, 10, u"Motorleistung"_s, {}, 10, true},
         {dm.TTblMain, u"TÜVTermin"_s, FieldType::Date, 0, u"TÜVTermin"_s, {}, 10, true},
-        {dm.TTblMain, u"Anschaffungspreis"_s, FieldType::Money, 0, u"Anschaffungspreis"_s, money, 10, true},
-        {dm.TTblMain, u"BetriebsstundenTermin"_s, FieldType::Number, 0, u"BetriebsstundenTermin"_s, {}, 10, true},
+        {dm.TTblMain, u"Anschaffungspreis"_s, FieldType::Money, 0, u"Anschaffungspreis"_s, money,
+         10, true},
+        {dm.TTblMain,
+         u"BetriebsstundenTermin"_s,
+         FieldType::Number,
+         0,
+         u"BetriebsstundenTermin"_s,
+         {},
+         10,
+         true},
         {dm.TTblMain, u"Freifeld10"_s, FieldType::Text, 30, u"Freifeld10"_s, {}, 30, true},
         {dm.TTblMain, u"Memo"_s, FieldType::Memo, 0, u"Memo"_s, {}, 10, true},
         {dm.TTblVarKosten, u"IdentNummer"_s, FieldType::Text, 30, u"IdentNummer"_s, {}, 30, false},
         {dm.TTblVarKosten, u"BelegNummer"_s, FieldType::Text, 10, u"BelegNummer"_s, {}, 10, true},
         {dm.TTblVarKosten, u"TerminKz"_s, FieldType::Text, 3, u"TerminKz"_s, {}, 3, true},
-        {dm.TTblVarKosten, u"ReparaturKosten"_s, FieldType::Number, 0, u"Reparaturkosten"_s, cost, 10, true},
-        {dm.TTblVarKosten, u"Wartungskosten"_s, FieldType::Number, 0, u"Wartungskosten"_s, cost, 10, true},
-        {dm.TTblVarKosten, u"Benzinkosten"_s, FieldType::Number, 0, u"Treibstoffkosten"_s, cost, 10, true},
-        {dm.TTblVarKosten, u"SonstigeKosten3"_s, FieldType::Number, 0, u"Sonstige Kosten3"_s, cost, 10, true},
-        {dm.TTblVarKosten, u"BenzinLiter"_s, FieldType::Number, 0, u"Verbrauch/Liter"_s, u"####0.00"_s, 10, true},
+        {dm.TTblVarKosten, u"ReparaturKosten"_s, FieldType::Number, 0, u"Reparaturkosten"_s, cost,
+         10, true},
+        {dm.TTblVarKosten, u"Wartungskosten"_s, FieldType::Number, 0, u"Wartungskosten"_s, cost, 10,
+         true},
+        {dm.TTblVarKosten, u"Benzinkosten"_s, FieldType::Number, 0, u"Treibstoffkosten"_s, cost, 10,
+         true},
+        {dm.TTblVarKosten, u"SonstigeKosten3"_s, FieldType::Number, 0, u"Sonstige Kosten3"_s, cost,
+         10, true},
+        {dm.TTblVarKosten, u"BenzinLiter"_s, FieldType::Number, 0, u"Verbrauch/Liter"_s,
+         u"####0.00"_s, 10, true},
         {dm.TTblVarKosten, u"Bemerkung"_s, FieldType::Text, 30, u"Bemerkung1"_s, {}, 30, true},
         {dm.TTblVarKosten, u"Monat"_s, FieldType::Text, 10, u"Monat"_s, {}, 10, false},
         {dm.TTblVarKosten, u"Jahr"_s, FieldType::Text, 4, u"Jahr"_s, {}, 4, false},
-        {dm.TTblVarKosten, u"NachschlagDummyFeld"_s, FieldType::Text, 3, u"NachschlagDummyFeld"_s, {}, 3, false},
+        {dm.TTblVarKosten,
+         u"NachschlagDummyFeld"_s,
+         FieldType::Text,
+         3,
+         u"NachschlagDummyFeld"_s,
+         {},
+         3,
+         false},
         {dm.TTblMonatKosten, u"AuswJahr"_s, FieldType::Text, 4, u"Jahr"_s, {}, 4, true},
         {dm.TTblMonatKosten, u"AuswMonatNum"_s, FieldType::Number, 0, u"Monat"_s, {}, 10, false},
         {dm.TTblMonatKosten, u"AuswMonatText"_s, FieldType::Text, 10, u"Monat"_s, {}, 9, true},
         {dm.TTblMonatKosten, u"GesamtKosten"_s, FieldType::Money, 0, u"Gesamt"_s, money, 10, true},
-        {dm.TTblMonatKosten, u"Untersuchungskosten"_s, FieldType::Money, 0, u"Untersuch."_s, money, 15, true},
-        {dm.TTblMonatKosten, u"VerbrauchLiter"_s, FieldType::Number, 0, u"Verbr./L."_s, {}, 5, true},
-        {dm.TTblMonatKosten, u"Betriebsstunden"_s, FieldType::Number, 0, u"Betr.Std."_s, {}, 5, false},
+        {dm.TTblMonatKosten, u"Untersuchungskosten"_s, FieldType::Money, 0, u"Untersuch."_s, money,
+         15, true},
+        {dm.TTblMonatKosten,
+         u"VerbrauchLiter"_s,
+         FieldType::Number,
+         0,
+         u"Verbr./L."_s,
+         {},
+         5,
+         true},
+        {dm.TTblMonatKosten,
+         u"Betriebsstunden"_s,
+         FieldType::Number,
+         0,
+         u"Betr.Std."_s,
+         {},
+         5,
+         false},
         {dm.TTblHistorie, u"KfzNr"_s, FieldType::Text, 10, u"KfzNr"_s, {}, 10, false},
         {dm.TTblHistorie, u"Reserve2"_s, FieldType::Text, 30, u"Bemerkung2"_s, {}, 30, true},
         {dm.TTblHistorie, u"Info"_s, FieldType::Text, 255, u"Info"_s, {}, 255, true},
-        {dm.TTblTermine, u"WartungKleinTermin"_s, FieldType::Date, 0, u"Kl. Wartung"_s, {}, 10, true},
+        {dm.TTblTermine,
+         u"WartungKleinTermin"_s,
+         FieldType::Date,
+         0,
+         u"Kl. Wartung"_s,
+         {},
+         10,
+         true},
         {dm.TTblTermine, u"FreierTermin3"_s, FieldType::Date, 0, u"Freier Termin3"_s, {}, 10, true},
-        {dm.TTblBetriebsstunden, u"TerminErklaerung"_s, FieldType::Text, 20, u"TerminErklaerung"_s, {}, 20, true},
+        {dm.TTblBetriebsstunden,
+         u"TerminErklaerung"_s,
+         FieldType::Text,
+         20,
+         u"TerminErklaerung"_s,
+         {},
+         20,
+         true},
         {dm.TTblGruppe, u"Gruppe"_s, FieldType::Text, 30, u"Gruppe"_s, {}, 30, true},
         {dm.TblStandort, u"Standort"_s, FieldType::Text, 30, u"Standort"_s, {}, 30, true},
-        {dm.TTblEinstellungenPriv, u"Schreibschutz"_s, FieldType::Logical, 0, u"Schreibschutz"_s, {}, 10, true},
-        {dm.TTblEinstellungenAllgem, u"TÜVTIntervall"_s, FieldType::Integer, 0, u"TÜVTIntervall"_s, {}, 10, true},
+        {dm.TTblEinstellungenPriv,
+         u"Schreibschutz"_s,
+         FieldType::Logical,
+         0,
+         u"Schreibschutz"_s,
+         {},
+         10,
+         true},
+        {dm.TTblEinstellungenAllgem,
+         u"TÜVTIntervall"_s,
+         FieldType::Integer,
+         0,
+         u"TÜVTIntervall"_s,
+         {},
+         10,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.table->objectName() + u'.' + c.field));
@@ -79,11 +142,13 @@ TEST_F(DataTest, DeclaredFieldsHaveTheirTypesCaptionsFormatsAndVisibility)
     for (int i = 0; i < dm.TTblVarKosten->fieldCount(); ++i)
         if (dm.TTblVarKosten->field(i)->isVisible())
             visible << dm.TTblVarKosten->field(i)->fieldName();
-    EXPECT_EQ(visible.mid(0, 5), (QStringList{u"BelegDatum"_s, u"BelegNummer"_s, u"Betriebsstunden"_s,
-                                             u"TerminKz"_s, u"ReparaturKosten"_s}));
+    EXPECT_EQ(visible.mid(0, 5),
+              (QStringList{u"BelegDatum"_s, u"BelegNummer"_s, u"Betriebsstunden"_s, u"TerminKz"_s,
+                           u"ReparaturKosten"_s}));
     EXPECT_EQ(dm.TTblMain->fieldCount(), 35);
-    EXPECT_EQ(dm.TTblMonatKosten->indexFields(),
-              (QStringList{u"IdentNummer"_s, u"AuswJahr"_s, u"AuswMonatNum"_s, u"AuswMonatText"_s}));
+    EXPECT_EQ(
+        dm.TTblMonatKosten->indexFields(),
+        (QStringList{u"IdentNummer"_s, u"AuswJahr"_s, u"AuswMonatNum"_s, u"AuswMonatText"_s}));
     // the password form of the settings is wide enough for a salted hash in text form
     EXPECT_GE(dm.TTblEinstellungenAllgem->fieldByName(u"MitHeader"_s)->size(), 120);
 }
@@ -93,20 +158,24 @@ TEST_F(DataTest, ANewDataDirectoryGetsEveryTableAndTheInstallationRows)
     TDataModule1& dm = module();
     EXPECT_TRUE(dialogs_.messages.isEmpty()) << qPrintable(dialogs_.messageTexts().join(u'\n'));
     QStringList codes;
-    for (dm.TTblBetriebsstunden->first(); !dm.TTblBetriebsstunden->eof(); dm.TTblBetriebsstunden->next()) {
+    for (dm.TTblBetriebsstunden->first(); !dm.TTblBetriebsstunden->eof();
+         dm.TTblBetriebsstunden->next()) {
         codes << dm.TTblBetriebsstunden->fieldByName(u"TerminKennzeichen"_s)->asString();
-        EXPECT_FALSE(dm.TTblBetriebsstunden->fieldByName(u"TerminErklaerung"_s)->asString().isEmpty());
+        EXPECT_FALSE(
+            dm.TTblBetriebsstunden->fieldByName(u"TerminErklaerung"_s)->asString().isEmpty());
     }
     codes.sort();
-    EXPECT_EQ(codes, (QStringList{u"BST"_s, u"FT1"_s, u"FT2"_s, u"FT3"_s, u"GRW"_s, u"KLW"_s, u"TUV"_s, u"UVV"_s}));
+    EXPECT_EQ(codes, (QStringList{u"BST"_s, u"FT1"_s, u"FT2"_s, u"FT3"_s, u"GRW"_s, u"KLW"_s,
+                                  u"TUV"_s, u"UVV"_s}));
 
     engine::Table* sys = dm.TTblEinstellungenAllgem;
     EXPECT_EQ(sys->recordCount(), 1);
     for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ(sys->fieldByName(u"NameFreitermin%1"_s.arg(i))->asString(), u"Freier Termin%1"_s.arg(i));
-    for (const QString& interval : {u"TÜVTIntervall"_s, u"UVVTIntervall"_s, u"WartungKleinTIntervall"_s,
-                                    u"WartungGrossTIntervall"_s, u"FreierT1Intervall"_s,
-                                    u"BetriebsstundenTIntervall"_s})
+        EXPECT_EQ(sys->fieldByName(u"NameFreitermin%1"_s.arg(i))->asString(),
+                  u"Freier Termin%1"_s.arg(i));
+    for (const QString& interval :
+         {u"TÜVTIntervall"_s, u"UVVTIntervall"_s, u"WartungKleinTIntervall"_s,
+          u"WartungGrossTIntervall"_s, u"FreierT1Intervall"_s, u"BetriebsstundenTIntervall"_s})
         EXPECT_GT(sys->fieldByName(interval)->asInteger(), 0) << qPrintable(interval);
     EXPECT_EQ(sys->fieldByName(u"MitHeader"_s)->asString(), u""_s);
     EXPECT_FALSE(sys->fieldByName(u"Boolfeld1"_s)->asBoolean());
@@ -114,12 +183,14 @@ TEST_F(DataTest, ANewDataDirectoryGetsEveryTableAndTheInstallationRows)
     EXPECT_EQ(dm.TTblEinstellungenPriv->recordCount(), 1);
     EXPECT_EQ(dm.TTblEinstellungenPriv->fieldByName(u"Rights"_s)->asString(), u"S"_s);
     EXPECT_FALSE(dm.TTblEinstellungenPriv->fieldByName(u"Schreibschutz"_s)->asBoolean());
-    EXPECT_TRUE(dm.TTblHilfe->fieldByName(u"Hilfe"_s)->asString().contains(u"Identifikationsnummer"_s));
+    EXPECT_TRUE(
+        dm.TTblHilfe->fieldByName(u"Hilfe"_s)->asString().contains(u"Identifikationsnummer"_s));
     EXPECT_EQ(dm.TTblMain->recordCount(), 0);
 
     // every table of both aliases is there, the work tables included
     dm.TTblFuhrparkKosten->open();
-    EXPECT_EQ(dm.TTblFuhrparkKosten->fieldByName(u"VerbrauchKosten"_s)->displayLabel(), u"TreibstoffKosten"_s);
+    EXPECT_EQ(dm.TTblFuhrparkKosten->fieldByName(u"VerbrauchKosten"_s)->displayLabel(),
+              u"TreibstoffKosten"_s);
     EXPECT_EQ(dm.TTblFuhrparkKosten->fieldByName(u"KfzNr"_s)->displayWidth(), 30);
 }
 
@@ -147,7 +218,8 @@ TEST_F(DataTest, ATableThatCannotBeOpenedStopsTheOrderWithOneErrorBox)
     TDataModule1& dm = module();
     ASSERT_EQ(dialogs_.messages.size(), 1);
     EXPECT_EQ(dialogs_.messages[0].kind, dbui::MessageKind::Error);
-    EXPECT_TRUE(dialogs_.messages[0].text.contains(u"KestrovaPriv"_s)) << qPrintable(dialogs_.messages[0].text);
+    EXPECT_TRUE(dialogs_.messages[0].text.contains(u"KestrovaPriv"_s))
+        << qPrintable(dialogs_.messages[0].text);
     const QList<engine::Table*> order = dm.startTables();
     for (int i = 0; i < order.size(); ++i)
         EXPECT_EQ(order[i]->isActive(), i < 2) << qPrintable(order[i]->objectName());

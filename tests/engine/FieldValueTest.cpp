@@ -21,17 +21,23 @@ TEST_F(EngineTest, ValuesRoundTripInTheirTextForms)
     struct Case {
         QString field, typed, readBack;
     };
-    const QList<Case> cases{
-        {u"Preis"_s, u"12,5"_s, u"12,5"_s},          {u"Preis"_s, u"12.5"_s, u"12,5"_s},
-        {u"Preis"_s, u"1000000"_s, u"1000000"_s},     {u"Stunden"_s, u"0"_s, u"0"_s},
-        {u"Stunden"_s, u"-3,25"_s, u"-3,25"_s},      {u"Datum"_s, u"31.03.2004"_s, u"31.03.2004"_s},
-        {u"Datum"_s, u"1.3.04"_s, u"01.03.2004"_s},  {u"Datum"_s, u"2004-02-29"_s, u"29.02.2004"_s},
-        {u"Aktiv"_s, u"Wahr"_s, u"Wahr"_s},          {u"Aktiv"_s, u"falsch"_s, u"Falsch"_s},
-        {u"Anzahl"_s, u"42"_s, u"42"_s},             {u"Name"_s, u"Größe ÄÖÜ"_s, u"Größe ÄÖÜ"_s},
-        {u"Stunden"_s, u""_s, u""_s}};
+    const QList<Case> cases{{u"Preis"_s, u"12,5"_s, u"12,5"_s},
+                            {u"Preis"_s, u"12.5"_s, u"12,5"_s},
+                            {u"Preis"_s, u"1000000"_s, u"1000000"_s},
+                            {u"Stunden"_s, u"0"_s, u"0"_s},
+                            {u"Stunden"_s, u"-3,25"_s, u"-3,25"_s},
+                            {u"Datum"_s, u"31.03.2004"_s, u"31.03.2004"_s},
+                            {u"Datum"_s, u"1.3.04"_s, u"01.03.2004"_s},
+                            {u"Datum"_s, u"2004-02-29"_s, u"29.02.2004"_s},
+                            {u"Aktiv"_s, u"Wahr"_s, u"Wahr"_s},
+                            {u"Aktiv"_s, u"falsch"_s, u"Falsch"_s},
+                            {u"Anzahl"_s, u"42"_s, u"42"_s},
+                            {u"Name"_s, u"Größe ÄÖÜ"_s, u"Größe ÄÖÜ"_s},
+                            {u"Stunden"_s, u""_s, u""_s}};
     for (const Case& c : cases) {
         t.fieldByName(c.field)->setAsString(c.typed);
-        EXPECT_EQ(t.fieldByName(c.field)->asString(), c.readBack) << qPrintable(c.field + u' ' + c.typed);
+        EXPECT_EQ(t.fieldByName(c.field)->asString(), c.readBack)
+            << qPrintable(c.field + u' ' + c.typed);
     }
     t.fieldByName(u"Preis"_s)->setAsFloat(0.1 + 0.2);
     t.post();
@@ -51,10 +57,10 @@ TEST_F(EngineTest, AValueThatDoesNotFitNamesTheFieldAndStoresNothing)
     struct Case {
         QString field, typed;
     };
-    const QList<Case> cases{{u"Preis"_s, u"zehn"_s},        {u"Stunden"_s, u"1,2,3"_s},
-                            {u"Stunden"_s, u"1.234,5"_s},    {u"Datum"_s, u"31.02.2004"_s},
-                            {u"Datum"_s, u"morgen"_s},       {u"Datum"_s, u"12.2004"_s},
-                            {u"Anzahl"_s, u"1,5"_s},         {u"Aktiv"_s, u"vielleicht"_s}};
+    const QList<Case> cases{{u"Preis"_s, u"zehn"_s},      {u"Stunden"_s, u"1,2,3"_s},
+                            {u"Stunden"_s, u"1.234,5"_s}, {u"Datum"_s, u"31.02.2004"_s},
+                            {u"Datum"_s, u"morgen"_s},    {u"Datum"_s, u"12.2004"_s},
+                            {u"Anzahl"_s, u"1,5"_s},      {u"Aktiv"_s, u"vielleicht"_s}};
     t.edit();
     for (const Case& c : cases) {
         try {

@@ -59,9 +59,9 @@ TEST_F(FilterTest, TextsOfTheGrammarSelectTheRightRows)
 
 TEST_F(FilterTest, TextsOutsideTheGrammarAreRefusedWithTheirText)
 {
-    const QStringList bad{u"Name ="_s,          u"Name == 'A'"_s,   u"(Name = 'A'"_s,
-                          u"Name = 'A"_s,       u"= 'A'"_s,         u"Name 'A'"_s,
-                          u"Name = 'A' and"_s,  u"Name = 'A' Preis = 1"_s};
+    const QStringList bad{
+        u"Name ="_s, u"Name == 'A'"_s, u"(Name = 'A'"_s,    u"Name = 'A"_s,
+        u"= 'A'"_s,  u"Name 'A'"_s,    u"Name = 'A' and"_s, u"Name = 'A' Preis = 1"_s};
     for (const QString& text : bad) {
         try {
             table_->setFilter(text);
@@ -91,12 +91,14 @@ TEST_F(FilterTest, ValuesNeverBecomeSql)
 
 TEST_F(FilterTest, ConditionListsJoinTheirConditions)
 {
-    table_->setConditionFilter({{u"Name"_s, FilterCondition::Equal, u"Bagger"_s, FilterCondition::And},
-                                {u"Preis"_s, FilterCondition::Equal, u"100"_s, FilterCondition::None}});
+    table_->setConditionFilter(
+        {{u"Name"_s, FilterCondition::Equal, u"Bagger"_s, FilterCondition::And},
+         {u"Preis"_s, FilterCondition::Equal, u"100"_s, FilterCondition::None}});
     EXPECT_EQ(column(*table_, u"Nr"_s), QStringList{u"1"_s});
     EXPECT_TRUE(table_->filtered());
     // only the conditions handed over count
-    table_->setConditionFilter({{u"Name"_s, FilterCondition::Equal, u"Bagger"_s, FilterCondition::And}});
+    table_->setConditionFilter(
+        {{u"Name"_s, FilterCondition::Equal, u"Bagger"_s, FilterCondition::And}});
     EXPECT_EQ(table_->recordCount(), 2);
     // the filter survives switching it off and on again
     table_->setFiltered(false);

@@ -102,9 +102,8 @@ TEST_F(LinkTest, LookupFieldReadsTheCodeOrNothing)
     code.lookupTable = &codes;
     code.lookupKeyField = u"Code"_s;
     code.lookupResultField = u"Text"_s;
-    lines.setFieldDecls({{u"Nr"_s, engine::FieldType::Text, 5},
-                         {u"Code"_s, engine::FieldType::Text, 3},
-                         code});
+    lines.setFieldDecls(
+        {{u"Nr"_s, engine::FieldType::Text, 5}, {u"Code"_s, engine::FieldType::Text, 3}, code});
     lines.open();
     lines.append();
     lines.fieldByName(u"Code"_s)->setAsString(u"TUV"_s);

@@ -1,0 +1,142 @@
+// engine_bench: the table engine beside plain QtSql on a park of 10,000 machines.
+//
+//   engine_bench                      builds the park in a temporary directory, prints figures
+//   engine_bench --data DIR           keeps the park in DIR (built there once, reused after)
+//   engine_bench --only bd --runs 3   only figures b and d, three runs each
+//
+// Every figure is the median of its runs; the ratio is engine time over plain time.
+
+#include "Figures.h"
+#include "ParkData.h"
+
+#include "dbui/Dialogs.h"
+#include "engine/Errors.h"
+#include "engine/Session.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// No box may wait for a click here: a message is printed and answered with OK.
+class PrintedDialogs : public dbui::Dialogs {
+public:
+    dbui::Button message(dbui::MessageKind, const QString& text, QList<dbui::Button> buttons,
+                         const QString&) override
+    {
+        std::fprintf(stderr, "engine_bench: message: %s\n", qPrintable(text));
+        return buttons.isEmpty() ? dbui::Button::Ok : buttons.first();
+    }
+    QString openFileName(QWidget*, const QString&) override { return {}; }
+    bool openWithViewer(const QString&) override { return false; }
+    QString clipboardText() override { return {}; }
+    void setClipboardText(const QString&) override {}
+};
+
+void printLine(const QString& text)
+{
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+int runBench(const QString& keepDir, const QString& only, int runs)
+{
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString base = keepDir;
+    if (base.isEmpty()) {
+        tmp = std::make_unique<QTemporaryDir>();
+        if (!tmp->isValid()) {
+            std::fprintf(stderr, "engine_bench: no temporary directory: %s\n", qPrintable(tmp->errorString()));
+            return 1;
+        }
+        base = tmp->path();
+    }
+    base = QFileInfo(base).absoluteFilePath();
+    const QString dataDir = base + u"/Datenbk"_s;
+    QDir().mkpath(dataDir);
+    qputenv("KESTROVA_ENGINE_CONFIG", QFile::encodeName(base + u"/engine.ini"_s));
+
+    const bench::ParkSize size;
+    bench::registerAliases(dataDir);
+    const QString file = dataDir + u'/' + QString::fromLatin1(engine::Session::databaseFileName);
+    if (QFileInfo::exists(file)) {
+        printLine(u"park: reusing %1"_s.arg(file));
+    } else {
+        const double seconds = bench::buildPark(dataDir, size);
+        printLine(u"park: %1 machines, %2 cost lines, %3 month rows, %4 history rows; built in %5 s"_s
+                      .arg(size.machines)
+                      .arg(size.costLines)
+                      .arg(size.machines * size.monthYears * 12)
+                      .arg(size.machines * size.historyRows)
+                      .arg(seconds, 0, 'f', 1));
+    }
+
+    printLine(u"median of %1 runs (after one warm-up run)"_s.arg(runs));
+    printLine(u"%1 %2 %3 %4"_s.arg(u"figure"_s, -50).arg(u"engine ms"_s, 10).arg(u"plain ms"_s, 10).arg(u"ratio"_s, 7));
+    bool allWithin = true;
+    bool rowsAgree = true;
+    const QList<bench::Figure> figures = bench::runFigures(file, size, runs, only);
+    for (const bench::Figure& f : figures) {
+        printLine(u"%1 %2 %3 %4"_s.arg(f.name, -50)
+                      .arg(f.engineMs, 10, 'f', 2)
+                      .arg(f.plainMs, 10, 'f', 2)
+                      .arg(f.ratio(), 7, 'f', 2));
+        if (f.engineRows != f.plainRows) {
+            printLine(u"    rows differ: engine %1, plain %2"_s.arg(f.engineRows).arg(f.plainRows));
+            rowsAgree = false;
+        }
+        allWithin = allWithin && f.ratio() <= 2.0;
+    }
+    printLine(u"all ratios <= 2.0: %1"_s.arg(allWithin ? u"yes"_s : u"no"_s));
+    engine::Session::defaultSession().closeDatabases();
+    return rowsAgree ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // the data module links the dialogs, which need an application object
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"engine_bench"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"The table engine beside plain QtSql on a large park."_s);
+    parser.addHelpOption();
+    const QCommandLineOption dataOption(u"data"_s, u"Keep the park in <dir>; reuse it when it is there."_s,
+                                        u"dir"_s);
+    const QCommandLineOption onlyOption(u"only"_s, u"Only these figures, by letter (e.g. bd)."_s,
+                                        u"letters"_s);
+    const QCommandLineOption runsOption(u"runs"_s, u"Timed runs per figure (default 5)."_s, u"n"_s,
+                                        u"5"_s);
+    parser.addOptions({dataOption, onlyOption, runsOption});
+    parser.process(app);
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+
+    // numbers as the program's users see them
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    PrintedDialogs dialogs;
+    dbui::setDialogs(&dialogs);
+    int result = 1;
+    try {
+        result = runBench(parser.value(dataOption), parser.value(onlyOption), runs);
+    } catch (const engine::DatabaseError& e) {
+        std::fprintf(stderr, "engine_bench: %s\n", qPrintable(e.message()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "engine_bench: %s\n", e.what());
+    }
+    dbui::setDialogs(nullptr);
+    return result;
+}
