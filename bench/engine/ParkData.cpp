@@ -281,7 +281,7 @@ void registerAliases(const QString& dataDir)
     session.saveConfigFile();
 }
 
-double buildPark(const QString& dataDir, const ParkSize& size)
+double buildPark(const ParkSize& size)
 {
     QElapsedTimer timer;
     timer.start();

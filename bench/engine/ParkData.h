@@ -22,8 +22,9 @@ QString machineId(int number);
 /// that KESTROVA_ENGINE_CONFIG names.
 void registerAliases(const QString& dataDir);
 
-/// Creates the database through the data module's layout and fills it with plain SQL in
-/// one transaction. Returns the seconds it took. Throws std::runtime_error on failure.
-double buildPark(const QString& dataDir, const ParkSize& size);
+/// Creates the database of the alias Kestrova through the data module's layout and fills it
+/// with plain SQL in one transaction. Returns the seconds it took. Throws std::runtime_error
+/// on failure.
+double buildPark(const ParkSize& size);
 
 } // namespace bench

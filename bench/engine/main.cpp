@@ -72,7 +72,7 @@ int runBench(const QString& keepDir, const QString& only, int runs)
     if (QFileInfo::exists(file)) {
         printLine(u"park: reusing %1"_s.arg(file));
     } else {
-        const double seconds = bench::buildPark(dataDir, size);
+        const double seconds = bench::buildPark(size);
         printLine(u"park: %1 machines, %2 cost lines, %3 month rows, %4 history rows; built in %5 s"_s
                       .arg(size.machines)
                       .arg(size.costLines)

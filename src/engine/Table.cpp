@@ -313,6 +313,7 @@ void Table::checkBrowseMode()
 {
     if (!isEditing())
         return;
+    updateRecord();
     if (modified_)
         post();
     else
@@ -851,6 +852,7 @@ void Table::post()
     checkActive();
     if (!isEditing())
         return;
+    updateRecord();
     if (beforePost)
         beforePost(*this);
     if (!isEditing())
@@ -1060,6 +1062,26 @@ void Table::setConditionFilter(const QList<FilterCondition>& conditions)
         filtered_ = wasFiltered;
         throw;
     }
+}
+
+void Table::addRecordUpdater(QObject* owner, std::function<void()> update)
+{
+    updaters_.push_back({owner, std::move(update)});
+}
+
+void Table::removeRecordUpdaters(QObject* owner)
+{
+    std::erase_if(updaters_, [owner](const Updater& u) { return u.owner == owner || !u.owner; });
+}
+
+void Table::updateRecord()
+{
+    if (!isEditing())
+        return;
+    std::erase_if(updaters_, [](const Updater& u) { return !u.owner; });
+    for (const Updater& u : std::vector<Updater>(updaters_))
+        if (u.owner)
+            u.update();
 }
 
 // --- controls --------------------------------------------------------------------------

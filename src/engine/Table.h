@@ -157,6 +157,15 @@ public:
     std::function<void(Table&)> beforePost;
     std::function<void(Table&)> afterPost;
 
+    /// Controls that edit this table's fields register here: before a post (and before a
+    /// move posts or cancels a pending change) each writes what the user typed into the
+    /// buffer. A value that does not fit throws, and the post does not happen. An updater
+    /// is dropped when its owner is destroyed.
+    void addRecordUpdater(QObject* owner, std::function<void()> update);
+    void removeRecordUpdaters(QObject* owner);
+    /// Runs the updaters (edit or insert state only).
+    void updateRecord();
+
     /// The lookup result for a key, from this table's visible rows (cached per data version).
     QVariant lookupValue(const QString& keyField, const QVariant& keyStored,
                          const QString& resultField);
@@ -241,6 +250,11 @@ private:
     QString lookupKey_, lookupResult_;
     QHash<QString, QVariant> lookupCache_;
     static const QVariant null_;
+    struct Updater {
+        QPointer<QObject> owner;
+        std::function<void()> update;
+    };
+    std::vector<Updater> updaters_;
 };
 
 } // namespace engine
