@@ -3,6 +3,7 @@
 #include "data/DataMod.h"
 #include "data/Layouts.h"
 #include "engine/Database.h"
+#include "engine/Session.h"
 #include "engine/Table.h"
 
 #include <QSqlDatabase>
@@ -38,8 +39,8 @@ QString selectAll(const QString& tableName, const QString& where = {})
     QStringList columns;
     for (const engine::FieldDef& f : def.fields)
         columns << engine::Database::quoted(f.name);
-    QString sql = u"SELECT %1 FROM %2"_s.arg(columns.join(u", "_s),
-                                             engine::Database::quoted(engine::sqlTableName(def.name)));
+    QString sql = u"SELECT %1 FROM %2"_s.arg(
+        columns.join(u", "_s), engine::Database::quoted(engine::sqlTableName(def.name)));
     if (!where.isEmpty())
         sql += u" WHERE "_s + where;
     if (!def.indexes.isEmpty()) {
@@ -134,8 +135,9 @@ qint64 plainStart(const QSqlDatabase& db)
         q->bindValue(0, first.left(10));
         rows += walk(*q, false);
     }
-    for (const QString& table : {u"TerminKz.db"_s, u"Termine.DB"_s, u"Kfzsyspr.DB"_s, u"Kfzsyste.DB"_s,
-                                 u"KfzGruppe.db"_s, u"HILFE.DB"_s, u"KfzStort.db"_s}) {
+    for (const QString& table :
+         {u"TerminKz.db"_s, u"Termine.DB"_s, u"Kfzsyspr.DB"_s, u"Kfzsyste.DB"_s, u"KfzGruppe.db"_s,
+          u"HILFE.DB"_s, u"KfzStort.db"_s}) {
         auto q = prepare(db, selectAll(table));
         rows += walk(*q, false);
     }
@@ -167,10 +169,14 @@ QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, co
                         [&] {
                             delete module;
                             module = nullptr;
+                            // the program ends here; the next start opens a new connection
+                            engine::Session::defaultSession().closeDatabases();
                         }};
         const QString name = u"bench-plain-start"_s;
-        Side plainSide{[] {}, [&] { return plainStart(openPlain(name, file)); }, [&] { closePlain(name); }};
-        figures << compare(u"(a) start: data module, first machine, counts"_s, runs, engineSide, plainSide);
+        Side plainSide{[] {}, [&] { return plainStart(openPlain(name, file)); },
+                       [&] { closePlain(name); }};
+        figures << compare(u"(a) start: data module, first machine, counts"_s, runs, engineSide,
+                           plainSide);
     }
     if (!(wanted(u'b') || wanted(u'c') || wanted(u'd') || wanted(u'e')))
         return figures;
@@ -179,7 +185,8 @@ QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, co
     TDataModule1 module;
     for (Table* t : module.startTables())
         if (!t->isActive())
-            throw std::runtime_error("the data module could not open " + t->objectName().toStdString());
+            throw std::runtime_error("the data module could not open " +
+                                     t->objectName().toStdString());
     Table* main = module.TTblMain;
     Table* costs = module.TTblVarKosten;
     Table* months = module.TTblMonatKosten;
@@ -192,7 +199,8 @@ QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, co
         auto costLines = prepare(plain, selectAll(u"KfzVar.DB"_s, u"\"IdentNummer\" = ?"_s));
         auto monthRows = prepare(plain, selectAll(u"KfzMonat.DB"_s, u"\"IdentNummer\" = ?"_s));
         auto historyRows = prepare(plain, selectAll(u"KfzHisto.DB"_s, u"\"KfzNr\" = ?"_s));
-        auto yearLines = prepare(plain, selectAll(u"KfzVar.DB"_s, u"\"IdentNummer\" = ? AND \"Jahr\" = ?"_s));
+        auto yearLines =
+            prepare(plain, selectAll(u"KfzVar.DB"_s, u"\"IdentNummer\" = ? AND \"Jahr\" = ?"_s));
 
         if (wanted(u'b')) {
             Side engineSide{[&] { main->refresh(); },
@@ -203,7 +211,8 @@ QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, co
                                 return rows;
                             }};
             Side plainSide{[] {}, [&] { return walk(*allMachines, true); }};
-            figures << compare(u"(b) walk TTblMain, every field as text"_s, runs, engineSide, plainSide);
+            figures << compare(u"(b) walk TTblMain, every field as text"_s, runs, engineSide,
+                               plainSide);
         }
 
         constexpr int moves = 1000;
@@ -218,7 +227,8 @@ QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, co
                                 }
                                 return rows;
                             }};
-            Side plainSide{[] {}, [&] {
+            Side plainSide{[] {},
+                           [&] {
                                qint64 rows = 0;
                                for (int n = 2; n < 2 + moves; ++n) {
                                    const QString id = machineId(n);
@@ -239,13 +249,15 @@ QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, co
             Side engineSide{[&] { main->first(); },
                             [&] {
                                 if (!main->findKey({heavy}))
-                                    throw std::runtime_error("findKey did not find the heavy machine");
+                                    throw std::runtime_error(
+                                        "findKey did not find the heavy machine");
                                 qint64 rows = 0;
                                 for (costs->first(); !costs->eof(); costs->next())
                                     rows += readFields(*costs);
                                 return rows;
                             }};
-            Side plainSide{[] {}, [&] {
+            Side plainSide{[] {},
+                           [&] {
                                costLines->bindValue(0, heavy);
                                return walk(*costLines, true);
                            }};
@@ -269,7 +281,8 @@ QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, co
                                 return rows;
                             },
                             [&] { costs->setFiltered(false); }};
-            Side plainSide{[] {}, [&] {
+            Side plainSide{[] {},
+                           [&] {
                                qint64 rows = 0;
                                for (const QString& year : yearsToFilter) {
                                    yearLines->bindValue(0, heavy);
@@ -278,8 +291,9 @@ QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, co
                                }
                                return rows;
                            }};
-            figures << compare(u"(e) year filter on those lines, %1 years"_s.arg(yearsToFilter.size()),
-                               runs, engineSide, plainSide);
+            figures << compare(
+                u"(e) year filter on those lines, %1 years"_s.arg(yearsToFilter.size()), runs,
+                engineSide, plainSide);
         }
     }
     plain = QSqlDatabase();

@@ -24,26 +24,37 @@ namespace bench {
 
 namespace {
 
-const QStringList monthNames{u"Januar"_s, u"Februar"_s, u"März"_s,     u"April"_s,
-                             u"Mai"_s,    u"Juni"_s,    u"Juli"_s,     u"August"_s,
+const QStringList monthNames{u"Januar"_s,    u"Februar"_s, u"März"_s,     u"April"_s,
+                             u"Mai"_s,       u"Juni"_s,    u"Juli"_s,     u"August"_s,
                              u"September"_s, u"Oktober"_s, u"November"_s, u"Dezember"_s};
-const QStringList groups{u"Bagger"_s,     u"Minibagger"_s,   u"Radlader"_s,      u"Planierraupe"_s,
-                         u"Walze"_s,      u"Dumper"_s,       u"Turmdrehkran"_s,  u"Lkw"_s,
-                         u"Kompressor"_s, u"Stromerzeuger"_s, u"Rüttelplatte"_s, u"Teleskoplader"_s};
-const QStringList sites{u"Bauhof Nord"_s,          u"Bauhof Süd"_s,        u"Werkstatt"_s,
-                        u"Lager Ost"_s,            u"Baustelle Ringstraße"_s, u"Baustelle Talbrücke"_s,
-                        u"Baustelle Gewerbepark"_s, u"Vermietung"_s};
+const QStringList groups{u"Bagger"_s,        u"Minibagger"_s,   u"Radlader"_s,
+                         u"Planierraupe"_s,  u"Walze"_s,        u"Dumper"_s,
+                         u"Turmdrehkran"_s,  u"Lkw"_s,          u"Kompressor"_s,
+                         u"Stromerzeuger"_s, u"Rüttelplatte"_s, u"Teleskoplader"_s};
+const QStringList sites{u"Bauhof Nord"_s,
+                        u"Bauhof Süd"_s,
+                        u"Werkstatt"_s,
+                        u"Lager Ost"_s,
+                        u"Baustelle Ringstraße"_s,
+                        u"Baustelle Talbrücke"_s,
+                        u"Baustelle Gewerbepark"_s,
+                        u"Vermietung"_s};
 const QStringList makers{u"Harkemann"_s, u"Vollmer"_s, u"Brandt"_s, u"Osterkamp"_s, u"Kessler"_s};
-const QStringList remarks{u"Ölwechsel"_s,          u"Reifen gewechselt"_s, u"Hydraulikschlauch"_s,
-                          u"Filter erneuert"_s,    u"Prüfung ohne Mängel"_s, u"Getankt Baustelle"_s,
-                          u"Bolzen nachgeschmiert"_s, u"Scheibe getauscht"_s};
+const QStringList remarks{u"Ölwechsel"_s,
+                          u"Reifen gewechselt"_s,
+                          u"Hydraulikschlauch"_s,
+                          u"Filter erneuert"_s,
+                          u"Prüfung ohne Mängel"_s,
+                          u"Getankt Baustelle"_s,
+                          u"Bolzen nachgeschmiert"_s,
+                          u"Scheibe getauscht"_s};
 // The cost columns of a cost line, in table order; each line books one of them.
-const QStringList costColumns{u"ReparaturKosten"_s,     u"ReifenKosten"_s,    u"Wartungskosten"_s,
-                              u"Untersuchungskosten"_s, u"Benzinkosten"_s,    u"SonstigeKosten1"_s,
+const QStringList costColumns{u"ReparaturKosten"_s,     u"ReifenKosten"_s,   u"Wartungskosten"_s,
+                              u"Untersuchungskosten"_s, u"Benzinkosten"_s,   u"SonstigeKosten1"_s,
                               u"SonstigeKosten2"_s,     u"SonstigeKosten3"_s};
-const QStringList monthCostColumns{u"Reparaturkosten"_s, u"Reifenkosten"_s,    u"Wartungskosten"_s,
-                                   u"Untersuchungskosten"_s, u"Benzinkosten"_s, u"Sonstigekosten1"_s,
-                                   u"Sonstigekosten2"_s, u"Sonstigekosten3"_s};
+const QStringList monthCostColumns{
+    u"Reparaturkosten"_s, u"Reifenkosten"_s,    u"Wartungskosten"_s,  u"Untersuchungskosten"_s,
+    u"Benzinkosten"_s,    u"Sonstigekosten1"_s, u"Sonstigekosten2"_s, u"Sonstigekosten3"_s};
 
 [[noreturn]] void fail(const QString& what, const QSqlError& error)
 {
@@ -62,7 +73,7 @@ public:
             marks << u"?"_s;
         }
         sql_ = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(engine::Database::quoted(table),
-                                                       quoted.join(u", "_s), marks.join(u", "_s));
+                                                        quoted.join(u", "_s), marks.join(u", "_s));
         if (!query_.prepare(sql_))
             fail(sql_, query_.lastError());
     }
@@ -83,7 +94,10 @@ private:
 
 class Random {
 public:
-    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine_); }
+    int between(int low, int high)
+    {
+        return std::uniform_int_distribution<int>(low, high)(engine_);
+    }
     double amount(double low, double high)
     {
         const double v = std::uniform_real_distribution<double>(low, high)(engine_);
@@ -96,7 +110,10 @@ private:
     std::mt19937 engine_{20040331};
 };
 
-QString iso(const QDate& d) { return d.toString(Qt::ISODate); }
+QString iso(const QDate& d)
+{
+    return d.toString(Qt::ISODate);
+}
 
 void exec(QSqlDatabase& db, const QString& sql)
 {
@@ -107,14 +124,30 @@ void exec(QSqlDatabase& db, const QString& sql)
 
 void fillMachines(QSqlDatabase& db, const ParkSize& size, Random& rnd)
 {
-    QStringList columns{u"IdentNummer"_s,   u"Gruppe"_s,           u"Standort"_s,
-                        u"Bezeichnung1"_s,  u"Bezeichnung2"_s,     u"Hersteller/Typ"_s,
-                        u"Baujahr"_s,       u"Motorleistung"_s,    u"FahrgestellNr"_s,
-                        u"MotorNr"_s,       u"Anschaffung"_s,      u"Anschaffungspreis"_s,
-                        u"Finanzierung"_s,  u"UVVTermin"_s,        u"WartungJahrTermin"_s,
-                        u"WartungKleinTermin"_s, u"WartungGrossTermin"_s, u"BetriebsstundenTermin"_s,
-                        u"TÜVTermin"_s,     u"FreierTermin1"_s,    u"Betriebsstunden"_s,
-                        u"Freifeld1"_s,     u"Freifeld2"_s,        u"Memo"_s};
+    QStringList columns{u"IdentNummer"_s,
+                        u"Gruppe"_s,
+                        u"Standort"_s,
+                        u"Bezeichnung1"_s,
+                        u"Bezeichnung2"_s,
+                        u"Hersteller/Typ"_s,
+                        u"Baujahr"_s,
+                        u"Motorleistung"_s,
+                        u"FahrgestellNr"_s,
+                        u"MotorNr"_s,
+                        u"Anschaffung"_s,
+                        u"Anschaffungspreis"_s,
+                        u"Finanzierung"_s,
+                        u"UVVTermin"_s,
+                        u"WartungJahrTermin"_s,
+                        u"WartungKleinTermin"_s,
+                        u"WartungGrossTermin"_s,
+                        u"BetriebsstundenTermin"_s,
+                        u"TÜVTermin"_s,
+                        u"FreierTermin1"_s,
+                        u"Betriebsstunden"_s,
+                        u"Freifeld1"_s,
+                        u"Freifeld2"_s,
+                        u"Memo"_s};
     Inserter machines(db, u"kfzstamm"_s, columns);
     const QDate due(2021, 1, 1);
     std::vector<QVariant> v(std::size_t(columns.size()));
@@ -128,7 +161,9 @@ void fillMachines(QSqlDatabase& db, const ParkSize& size, Random& rnd)
         v[i++] = rnd.pick(sites);
         v[i++] = u"%1 %2"_s.arg(group).arg(rnd.between(1, 40));
         v[i++] = rnd.chance(50) ? QVariant(u"Inventar %1"_s.arg(10000 + n)) : QVariant();
-        v[i++] = u"%1 %2%3"_s.arg(rnd.pick(makers)).arg(QChar(u'A' + rnd.between(0, 25))).arg(rnd.between(10, 990));
+        v[i++] = u"%1 %2%3"_s.arg(rnd.pick(makers))
+                     .arg(QChar(u'A' + rnd.between(0, 25)))
+                     .arg(rnd.between(10, 990));
         v[i++] = QString::number(bought.year());
         v[i++] = u"%1 kW"_s.arg(rnd.between(5, 400));
         v[i++] = u"FG%1"_s.arg(rnd.between(1000000, 9999999));
@@ -144,8 +179,9 @@ void fillMachines(QSqlDatabase& db, const ParkSize& size, Random& rnd)
         v[i++] = double(hours);
         v[i++] = u"Kostenstelle %1"_s.arg(rnd.between(100, 999));
         v[i++] = rnd.chance(40) ? QVariant(u"Fahrer %1"_s.arg(rnd.between(1, 300))) : QVariant();
-        v[i++] = rnd.chance(10) ? QVariant(u"Anbaugeräte: Tieflöffel 60 cm, Grabenräumlöffel 1,5 m"_s)
-                                : QVariant();
+        v[i++] = rnd.chance(10)
+                     ? QVariant(u"Anbaugeräte: Tieflöffel 60 cm, Grabenräumlöffel 1,5 m"_s)
+                     : QVariant();
         machines.row(v);
     }
     Inserter groupRows(db, u"kfzgruppe"_s, {u"Gruppe"_s});
@@ -161,7 +197,8 @@ void fillCostLines(QSqlDatabase& db, const ParkSize& size, Random& rnd)
 {
     QStringList columns{u"IdentNummer"_s, u"BelegDatum"_s, u"BelegNummer"_s, u"Betriebsstunden"_s};
     columns += costColumns;
-    columns += QStringList{u"BenzinLiter"_s, u"Bemerkung"_s, u"Monat"_s, u"Jahr"_s, u"NachschlagDummyFeld"_s};
+    columns += QStringList{u"BenzinLiter"_s, u"Bemerkung"_s, u"Monat"_s, u"Jahr"_s,
+                           u"NachschlagDummyFeld"_s};
     Inserter lines(db, u"kfzvar"_s, columns);
 
     const qint64 from = QDate(1995, 1, 1).toJulianDay();
@@ -195,8 +232,9 @@ void fillCostLines(QSqlDatabase& db, const ParkSize& size, Random& rnd)
             v[3] = hours;
             v[std::size_t(4 + kind)] = amount;
             std::size_t i = 4 + std::size_t(costColumns.size());
-            v[i++] = costColumns[kind] == u"Benzinkosten"_s ? QVariant(std::round(amount / 1.45 * 100) / 100)
-                                                           : QVariant();
+            v[i++] = costColumns[kind] == u"Benzinkosten"_s
+                         ? QVariant(std::round(amount / 1.45 * 100) / 100)
+                         : QVariant();
             v[i++] = rnd.chance(30) ? QVariant(rnd.pick(remarks)) : QVariant();
             v[i++] = monthNames[date.month() - 1];
             v[i++] = QString::number(date.year());
@@ -250,8 +288,9 @@ void fillMonths(QSqlDatabase& db, const ParkSize& size, Random& rnd)
 
 void fillHistory(QSqlDatabase& db, const ParkSize& size, Random& rnd)
 {
-    Inserter history(db, u"kfzhisto"_s,
-                     {u"KfzNr"_s, u"Datum"_s, u"Kosten"_s, u"Reserve1"_s, u"Reserve2"_s, u"Info"_s});
+    Inserter history(
+        db, u"kfzhisto"_s,
+        {u"KfzNr"_s, u"Datum"_s, u"Kosten"_s, u"Reserve1"_s, u"Reserve2"_s, u"Info"_s});
     std::vector<QVariant> v(6);
     for (int n = 1; n <= size.machines; ++n) {
         QDate date = QDate(1995, 1, 1).addDays(rnd.between(0, 3000));
@@ -260,7 +299,8 @@ void fillHistory(QSqlDatabase& db, const ParkSize& size, Random& rnd)
             v[1] = iso(date);
             v[2] = rnd.amount(100, 40000);
             v[3] = rnd.pick(remarks);
-            v[4] = rnd.chance(30) ? QVariant(u"Rechnung %1"_s.arg(rnd.between(1000, 9999))) : QVariant();
+            v[4] = rnd.chance(30) ? QVariant(u"Rechnung %1"_s.arg(rnd.between(1000, 9999)))
+                                  : QVariant();
             v[5] = u"Motor und Hydraulik überholt, Laufwerk geprüft"_s;
             history.row(v);
             date = date.addDays(rnd.between(200, 1500));
@@ -270,7 +310,10 @@ void fillHistory(QSqlDatabase& db, const ParkSize& size, Random& rnd)
 
 } // namespace
 
-QString machineId(int number) { return u"M%1"_s.arg(number, 6, 10, QLatin1Char('0')); }
+QString machineId(int number)
+{
+    return u"M%1"_s.arg(number, 6, 10, QLatin1Char('0'));
+}
 
 void registerAliases(const QString& dataDir)
 {
@@ -316,6 +359,28 @@ double buildPark(const ParkSize& size)
     }
     QSqlDatabase::removeDatabase(name);
     return double(timer.elapsed()) / 1000;
+}
+
+bool parkIsComplete(const QString& databaseFile, const ParkSize& size)
+{
+    const QString name = u"bench-check"_s;
+    bool complete = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(databaseFile);
+        if (db.open()) {
+            QSqlQuery q(db);
+            // the fill is one transaction: its last table is there only when all are
+            complete =
+                q.exec(
+                    u"SELECT (SELECT COUNT(*) FROM kfzstamm), (SELECT COUNT(*) FROM kfzhisto)"_s) &&
+                q.next() && q.value(0).toInt() == size.machines &&
+                q.value(1).toInt() == size.machines * size.historyRows;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return complete;
 }
 
 } // namespace bench

@@ -27,4 +27,7 @@ void registerAliases(const QString& dataDir);
 /// on failure.
 double buildPark(const ParkSize& size);
 
+/// True when the database file holds a park of this size (a fill that failed left none).
+bool parkIsComplete(const QString& databaseFile, const ParkSize& size);
+
 } // namespace bench

@@ -56,7 +56,8 @@ int runBench(const QString& keepDir, const QString& only, int runs)
     if (base.isEmpty()) {
         tmp = std::make_unique<QTemporaryDir>();
         if (!tmp->isValid()) {
-            std::fprintf(stderr, "engine_bench: no temporary directory: %s\n", qPrintable(tmp->errorString()));
+            std::fprintf(stderr, "engine_bench: no temporary directory: %s\n",
+                         qPrintable(tmp->errorString()));
             return 1;
         }
         base = tmp->path();
@@ -70,19 +71,28 @@ int runBench(const QString& keepDir, const QString& only, int runs)
     bench::registerAliases(dataDir);
     const QString file = dataDir + u'/' + QString::fromLatin1(engine::Session::databaseFileName);
     if (QFileInfo::exists(file)) {
+        if (!bench::parkIsComplete(file, size)) {
+            std::fprintf(stderr, "engine_bench: %s does not hold a whole park; remove it\n",
+                         qPrintable(file));
+            return 1;
+        }
         printLine(u"park: reusing %1"_s.arg(file));
     } else {
         const double seconds = bench::buildPark(size);
-        printLine(u"park: %1 machines, %2 cost lines, %3 month rows, %4 history rows; built in %5 s"_s
-                      .arg(size.machines)
-                      .arg(size.costLines)
-                      .arg(size.machines * size.monthYears * 12)
-                      .arg(size.machines * size.historyRows)
-                      .arg(seconds, 0, 'f', 1));
+        printLine(
+            u"park: %1 machines, %2 cost lines, %3 month rows, %4 history rows; built in %5 s"_s
+                .arg(size.machines)
+                .arg(size.costLines)
+                .arg(size.machines * size.monthYears * 12)
+                .arg(size.machines * size.historyRows)
+                .arg(seconds, 0, 'f', 1));
     }
 
     printLine(u"median of %1 runs (after one warm-up run)"_s.arg(runs));
-    printLine(u"%1 %2 %3 %4"_s.arg(u"figure"_s, -50).arg(u"engine ms"_s, 10).arg(u"plain ms"_s, 10).arg(u"ratio"_s, 7));
+    printLine(u"%1 %2 %3 %4"_s.arg(u"figure"_s, -50)
+                  .arg(u"engine ms"_s, 10)
+                  .arg(u"plain ms"_s, 10)
+                  .arg(u"ratio"_s, 7));
     bool allWithin = true;
     bool rowsAgree = true;
     const QList<bench::Figure> figures = bench::runFigures(file, size, runs, only);
@@ -98,7 +108,7 @@ int runBench(const QString& keepDir, const QString& only, int runs)
         allWithin = allWithin && f.ratio() <= 2.0;
     }
     printLine(u"all ratios <= 2.0: %1"_s.arg(allWithin ? u"yes"_s : u"no"_s));
-    engine::Session::defaultSession().closeDatabases();
+    engine::Session::defaultSession().closeDatabases(); // before the directory goes
     return rowsAgree ? 0 : 1;
 }
 
@@ -115,12 +125,12 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(u"The table engine beside plain QtSql on a large park."_s);
     parser.addHelpOption();
-    const QCommandLineOption dataOption(u"data"_s, u"Keep the park in <dir>; reuse it when it is there."_s,
-                                        u"dir"_s);
+    const QCommandLineOption dataOption(
+        u"data"_s, u"Keep the park in <dir>; reuse it when it is there."_s, u"dir"_s);
     const QCommandLineOption onlyOption(u"only"_s, u"Only these figures, by letter (e.g. bd)."_s,
                                         u"letters"_s);
-    const QCommandLineOption runsOption(u"runs"_s, u"Timed runs per figure (default 5)."_s, u"n"_s,
-                                        u"5"_s);
+    const QCommandLineOption runsOption(u"runs"_s, u"Timed runs per figure (default 9)."_s, u"n"_s,
+                                        u"9"_s);
     parser.addOptions({dataOption, onlyOption, runsOption});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOption).toInt());
@@ -137,6 +147,9 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "engine_bench: %s\n", e.what());
     }
+    // the session is a static that outlives Qt Sql's connection list: close its
+    // connections while that list is still there
+    engine::Session::defaultSession().closeDatabases();
     dbui::setDialogs(nullptr);
     return result;
 }

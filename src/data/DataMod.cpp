@@ -126,4 +126,5 @@ void TDataModule1::DataModule1Destroy()
         table->close();
     for (engine::Table* table : {TTblFuhrparkKosten, TTblVar, TTblVar1})
         table->close();
+    engine::Session::defaultSession().closeDatabases();
 }

@@ -10,13 +10,17 @@ DataSource::DataSource(const QString& name, Table* table, QObject* parent) : QOb
     setTable(table);
 }
 
+Table* DataSource::table() const { return table_; }
+
 void DataSource::setTable(Table* table)
 {
     if (table_)
         disconnect(table_, nullptr, this, nullptr);
     table_ = table;
-    if (!table)
+    if (!table) {
+        emit dataSetChanged();
         return;
+    }
     auto forward = [this](auto signal) {
         return [this, signal]() {
             if (table_ && !table_->controlsDisabled())
@@ -30,6 +34,10 @@ void DataSource::setTable(Table* table)
         if (table_ && !table_->controlsDisabled())
             emit fieldChanged(field);
     });
+    // bound controls show the new table at once
+    emit stateChanged();
+    emit dataSetChanged();
+    emit recordMoved();
 }
 
 } // namespace engine

@@ -17,7 +17,7 @@ class DataSource : public QObject {
 public:
     explicit DataSource(const QString& name, Table* table = nullptr, QObject* parent = nullptr);
 
-    Table* table() const { return table_; }
+    Table* table() const;
     void setTable(Table* table);
 
 signals:

@@ -99,6 +99,19 @@ void Database::exec(QSqlQuery& query)
         query.finish();
 }
 
+qint64 Database::execInsert(QSqlQuery& query)
+{
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        fail(error, query.lastQuery());
+    }
+    // read before finish(): a finished query has no last id
+    const qint64 id = query.lastInsertId().toLongLong();
+    query.finish();
+    return id;
+}
+
 void Database::exec(const QString& sql)
 {
     QSqlQuery query(connection());

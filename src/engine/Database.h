@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <functional>
+#include <map>
 
 namespace engine {
 
@@ -47,8 +48,17 @@ public:
     /// ("Indexfehler" for a duplicate key). The statement is finished when it has no rows.
     void exec(QSqlQuery& query);
     void exec(const QString& sql);
+    /// Executes a prepared INSERT and returns the new row's id.
+    qint64 execInsert(QSqlQuery& query);
 
-    quint64 version(const QString& sqlName) const { return versions_.value(sqlName); }
+    quint64 version(const QString& sqlName) const
+    {
+        const auto it = versions_.find(sqlName);
+        return it == versions_.end() ? 0 : it->second;
+    }
+    /// Where a table's version is kept; the address stays valid while the database lives,
+    /// so a cursor can test for changes without a lookup by name.
+    const quint64* versionSlot(const QString& sqlName) { return &versions_[sqlName]; }
     /// Marks a table as changed by origin (a cursor, or nullptr).
     void touch(const QString& sqlName, const void* origin);
 
@@ -70,7 +80,7 @@ private:
     QString connectionName_;
     QHash<QString, TableSchema> schemas_;
     QHash<QString, QSqlQuery> statements_;
-    QHash<QString, quint64> versions_;
+    std::map<QString, quint64> versions_;
     int transactionDepth_ = 0;
     int users_ = 0;
 };

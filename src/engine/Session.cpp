@@ -3,6 +3,7 @@
 #include "engine/Database.h"
 #include "engine/Errors.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -135,6 +136,12 @@ Database& Session::database(const QString& alias)
         }
     }
     databases_.insert(file, db);
+    // The connections must close while Qt Sql still knows them, before static destruction.
+    static bool postRoutine = false;
+    if (!postRoutine && QCoreApplication::instance()) {
+        postRoutine = true;
+        qAddPostRoutine([] { Session::defaultSession().closeDatabases(); });
+    }
     return *db;
 }
 

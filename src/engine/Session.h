@@ -68,7 +68,7 @@ public:
         newDatabaseHook_ = std::move(hook);
     }
 
-    /// Closes every database connection. Tables must be closed first.
+    /// Closes the database connections that no open table uses.
     void closeDatabases();
 
     static constexpr const char* databaseFileName = "kestrova.sqlite";

@@ -209,13 +209,26 @@ void Table::open()
             if (!storedField(name))
                 fieldNotFound(name);
         masterNames_ = masterNames;
+        masterFieldIndexes_.clear();
+        for (const QString& name : masterNames)
+            masterFieldIndexes_.append(masterTable_->fieldByName(name)->index());
         masterTable_->details_.push_back(this);
     } else {
         masterTable_ = nullptr;
     }
 
     db_ = &db;
+    versionSlot_ = db_->versionSlot(sqlName_);
     db_->retain();
+    QStringList columns{QStringLiteral("rowid")};
+    for (const FieldDef& def : stored_)
+        columns << Database::quoted(def.name);
+    columnsSql_ = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), Database::quoted(sqlName_));
+    QStringList order;
+    for (const QString& name : orderFields_)
+        order << Database::quoted(name);
+    order << QStringLiteral("rowid");
+    orderSql_ = QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     dbConnection_ = connect(db_, &Database::tableChanged, this,
                             [this](const QString& name, const void* origin) {
                                 if (name == sqlName_ && origin != this)
@@ -230,10 +243,7 @@ void Table::open()
     pendingRowid_ = -1;
     modified_ = false;
     try {
-        if (filtered_ && !filter_.isEmpty()) {
-            QVariantList binds;
-            buildSelect(binds); // an unknown field in the filter fails the open
-        }
+        prepareFilter(); // an unknown field in the filter fails the open
     } catch (...) {
         close();
         throw;
@@ -322,7 +332,7 @@ void Table::checkBrowseMode()
 
 bool Table::needsReload() const
 {
-    return isActive() && (stale_ || loadedVersion_ != db_->version(sqlName_));
+    return isActive() && (stale_ || loadedVersion_ != *versionSlot_);
 }
 
 void Table::ensureLoaded()
@@ -343,7 +353,11 @@ QVariantList Table::currentLinkValues() const
     if (!masterTable_->isEditing() && masterTable_->recordCount() == 0)
         return values;
     for (int i = 0; i < masterNames_.size(); ++i) {
-        const Field* master = masterTable_->fieldByName(masterNames_[i]);
+        const int index = masterFieldIndexes_.value(i, -1);
+        const Field* master = index >= 0 && index < masterTable_->fieldCount() &&
+                                      masterTable_->field(index)->fieldName().compare(masterNames_[i], Qt::CaseInsensitive) == 0
+                                  ? masterTable_->field(index)
+                                  : masterTable_->fieldByName(masterNames_[i]);
         const FieldDef* detail = storedField(linkFields_[i]);
         const QVariant v = master->value();
         // a text key is cut to the detail field's width: KfzNr holds 10 of 30 characters
@@ -360,42 +374,45 @@ QVariantList Table::currentLinkValues() const
 
 QString Table::buildSelect(QVariantList& binds) const
 {
-    QStringList columns{QStringLiteral("rowid")};
-    for (const FieldDef& def : stored_)
-        columns << Database::quoted(def.name);
-    QStringList where;
+    QString where;
+    auto add = [&where](const QString& condition) {
+        where += where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
+        where += condition;
+    };
     if (masterTable_) {
         if (linkNone_ || linkValues_.size() != linkFields_.size()) {
-            where << QStringLiteral("0");
+            add(QStringLiteral("0"));
         } else {
             for (int i = 0; i < linkFields_.size(); ++i) {
                 const QVariant& v = linkValues_.at(i);
+                const QString column = Database::quoted(storedField(linkFields_[i])->name);
                 if (!v.isValid() || v.isNull()) {
-                    where << Database::quoted(storedField(linkFields_[i])->name) +
-                                 QStringLiteral(" IS NULL");
+                    add(column + QStringLiteral(" IS NULL"));
                 } else {
-                    where << Database::quoted(storedField(linkFields_[i])->name) +
-                                 QStringLiteral(" = ?");
+                    add(column + QStringLiteral(" = ?"));
                     binds << v;
                 }
             }
         }
     }
-    if (filtered_ && !filter_.isEmpty()) {
-        const QString sql =
-            filter_.toSql([this](const QString& name) { return storedField(name); }, binds);
-        where << QLatin1Char('(') + sql + QLatin1Char(')');
+    if (filtered_ && !filterSql_.isEmpty()) {
+        add(QLatin1Char('(') + filterSql_ + QLatin1Char(')'));
+        binds << filterBinds_;
     }
-    QStringList order;
-    for (const QString& name : orderFields_)
-        order << Database::quoted(name);
-    order << QStringLiteral("rowid");
-    QString sql = QStringLiteral("SELECT %1 FROM %2")
-                      .arg(columns.join(QStringLiteral(", ")), Database::quoted(sqlName_));
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-    return sql;
+    return columnsSql_ + where + orderSql_;
+}
+
+// The filter's SQL and values are worked out once per change of the filter, not per load.
+void Table::prepareFilter()
+{
+    filterSql_.clear();
+    filterBinds_.clear();
+    if (!filtered_ || filter_.isEmpty())
+        return;
+    QVariantList binds;
+    const QString sql = filter_.toSql([this](const QString& name) { return storedField(name); }, binds);
+    filterSql_ = sql;
+    filterBinds_ = binds;
 }
 
 int Table::findRow(qint64 rowid) const
@@ -444,14 +461,20 @@ void Table::reload()
     q.finish();
 
     stale_ = false;
-    loadedVersion_ = db_->version(sqlName_);
+    awaitingLoad_ = false;
+    loadedVersion_ = *versionSlot_;
     ++loads_;
     const int n = int(rowids_.size());
     int found = keep >= 0 ? findRow(keep) : -1;
     if (found >= 0)
         pos_ = found;
+    else if (keepOrFirst_)
+        pos_ = 0;
     else
         pos_ = keep >= 0 || masterTable_ == nullptr ? std::clamp(oldPos, 0, std::max(0, n - 1)) : 0;
+    if (keepOrFirst_ && found < 0 && n > 0)
+        bof_ = eof_ = false;
+    keepOrFirst_ = false;
     if (n == 0) {
         bof_ = eof_ = true;
     } else if (wasEmpty || pendingRowid_ >= 0 || toFirst) {
@@ -482,6 +505,9 @@ void Table::masterChanged()
 {
     if (!isActive())
         return;
+    // already told since the last load: the rows are read again on next use anyway
+    if (stale_ && awaitingLoad_ && !isEditing())
+        return;
     const QVariantList link = currentLinkValues();
     const bool none =
         !masterTable_ || !masterTable_->isActive() || (link.isEmpty() && !masterNames_.isEmpty());
@@ -497,6 +523,7 @@ void Table::masterChanged()
     emit recordMoved();
     for (Table* detail : std::vector<Table*>(details_))
         detail->masterChanged();
+    awaitingLoad_ = stale_;
 }
 
 void Table::refresh()
@@ -687,6 +714,14 @@ qint64 Table::bookmark()
     return rowids_.empty() ? -1 : rowids_[std::size_t(pos_)];
 }
 
+qint64 Table::bookmarkAt(int row)
+{
+    if (!isActive())
+        return -1;
+    ensureLoaded();
+    return row >= 0 && row < int(rowids_.size()) ? rowids_[std::size_t(row)] : -1;
+}
+
 bool Table::gotoBookmark(qint64 bookmark)
 {
     checkActive();
@@ -872,8 +907,7 @@ void Table::post()
                                                   marks.join(QStringLiteral(", "))));
             for (int i = 0; i < width_; ++i)
                 q.bindValue(i, buffer_[i]);
-            db_->exec(q);
-            rowid = q.lastInsertId().toLongLong();
+            rowid = db_->execInsert(q);
         } else {
             QStringList sets;
             for (const QString& c : columns)
@@ -1013,11 +1047,11 @@ void Table::refilter()
     if (!isActive())
         return;
     checkBrowseMode();
-    QVariantList binds;
-    buildSelect(binds); // an unknown field or a value that does not fit fails here
-    pendingRowid_ = toFirst_;
-    pos_ = 0;
-    bof_ = true;
+    prepareFilter(); // an unknown field or a value that does not fit fails here
+    // the current row stays current when the new filter keeps it, else the first row is
+    const qint64 current = stale_ ? pendingRowid_ : (rowids_.empty() ? -1 : rowids_[std::size_t(pos_)]);
+    pendingRowid_ = current >= 0 ? current : toFirst_;
+    keepOrFirst_ = true;
     markStale(true);
 }
 

@@ -105,6 +105,8 @@ public:
     void setRecNo(int recNo);
     /// The row id of the current row (-1 when none): a bookmark that survives reloads.
     qint64 bookmark();
+    /// The bookmark of a loaded row (0-based) without moving; -1 outside the rows.
+    qint64 bookmarkAt(int row);
     bool gotoBookmark(qint64 bookmark);
     /// Moves to the current row of another cursor on the same table of the same database.
     void gotoCurrent(Table& other);
@@ -197,6 +199,7 @@ private:
     void masterChanged();
     QVariantList currentLinkValues() const;
     QString buildSelect(QVariantList& binds) const;
+    void prepareFilter();
     const QVariant& currentStored(int storeIndex);
     void writeStored(Field& field, const QVariant& stored);
     const FieldDef* storedField(const QString& name) const;
@@ -227,6 +230,13 @@ private:
     bool eof_ = true;
     bool stale_ = true;
     quint64 loadedVersion_ = 0;
+    const quint64* versionSlot_ = nullptr;
+    bool awaitingLoad_ = false; // detail: told of a master move, not read since
+    QList<int> masterFieldIndexes_;
+    QString columnsSql_, orderSql_;     // parts of the row query, fixed while open
+    QString filterSql_;                 // the filter as SQL, with its values
+    QVariantList filterBinds_;
+    bool keepOrFirst_ = false;          // after a reload: the kept row, else the first
     qint64 pendingRowid_ = -1;             // row to stand on after the next reload
     static constexpr qint64 toFirst_ = -2; // ... or the first row
     QVariantList linkValues_;

@@ -70,7 +70,16 @@ QString formatNumber(double value)
 {
     if (value == 0)
         return QStringLiteral("0");
-    return userLocale().toString(value, 'f', QLocale::FloatingPointShortest);
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(qint64(value));
+    // the user's locale, made once per change of the default locale
+    static thread_local QLocale base;
+    static thread_local QLocale user = userLocale();
+    if (QLocale() != base) {
+        base = QLocale();
+        user = userLocale();
+    }
+    return user.toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
 QVariant storedValueFromText(const FieldDef& def, const QString& text)

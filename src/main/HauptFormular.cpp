@@ -1,8 +1,27 @@
 #include "main/HauptFormular.h"
 
+#include "data/DataMod.h"
+#include "data/Globals.h"
+#include "dbui/Dialogs.h"
+#include "dbui/Guard.h"
+#include "dbui/controls/DBEdit.h"
+#include "dbui/navigator/NavigatorBar.h"
+#include "dbui/navigator/RecordNavigator.h"
+#include "main/GuardedTabWidget.h"
+#include "main/StammdatenSeite.h"
+#include "settings/Copyright.h"
+#include "settings/HilfeFormular.h"
 #include "ui_HauptFormular.h"
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
 #include <QScreen>
+#include <QTabBar>
+
+using namespace Qt::StringLiterals;
+using dbui::Button;
+using dbui::MessageKind;
 
 THauptFormular* HauptFormular = nullptr;
 
@@ -10,6 +29,7 @@ THauptFormular::THauptFormular(QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::THauptFormular>())
 {
     ui->setupUi(this);
+    HauptFormular = this;
 
     // Centred on the screen it opens on.
     if (const QScreen* screen = this->screen()) {
@@ -17,6 +37,230 @@ THauptFormular::THauptFormular(QWidget* parent)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+
+    createPages();
+    createNavigator();
+    connectMenus();
+    if (DataModule1) {
+        const QList<std::pair<dbui::DBEdit*, QString>> kopf{
+            {ui->DBEditKopfzeileIdentnr, u"IdentNummer"_s},
+            {ui->DBEditKopfzeileBezeichnung1, u"Bezeichnung1"_s},
+            {ui->DBEditKopfzeileGruppe, u"Gruppe"_s},
+            {ui->DBEditKopfzeileStandort, u"Standort"_s}};
+        for (const auto& [edit, field] : kopf) {
+            edit->setDataSource(DataModule1->TDataSrcMain);
+            edit->setDataField(field);
+        }
+    }
+    ui->PageCtrlMain->canChange = [this](int from, int to) { return PageCtrlMainChanging(from, to); };
+    connect(ui->PageCtrlMain, &QTabWidget::currentChanged, this,
+            dbui::guard([this] { PageCtrlMainChange(); }));
+    dbui::guarded([this] { FormCreate(); });
 }
 
-THauptFormular::~THauptFormular() = default;
+THauptFormular::~THauptFormular()
+{
+    if (HauptFormular == this)
+        HauptFormular = nullptr;
+}
+
+GuardedTabWidget* THauptFormular::PageCtrlMain() const { return ui->PageCtrlMain; }
+QWidget* THauptFormular::TabStammDaten() const { return stammdaten_; }
+QLabel* THauptFormular::TPanelStatus() const { return ui->TPanelStatus; }
+QLabel* THauptFormular::TPanelMessage() const { return ui->TPanelMessage; }
+QLabel* THauptFormular::TPanelFilter() const { return ui->TPanelFilter; }
+QLabel* THauptFormular::TPaGlobalEdit() const { return ui->TPaGlobalEdit; }
+
+void THauptFormular::createPages()
+{
+    stammdaten_ = new TStammdatenSeite(ui->PageCtrlMain);
+    ui->PageCtrlMain->addTab(stammdaten_, u"Stammdaten"_s);
+    auto page = [this](const QString& name, const QString& caption) {
+        auto* w = new QWidget(ui->PageCtrlMain);
+        w->setObjectName(name);
+        ui->PageCtrlMain->addTab(w, caption);
+        return w;
+    };
+    tabMemo_ = page(u"TabMemo"_s, u"Memo"_s);
+    tabHistorie_ = page(u"TabHistorie"_s, u"Historie"_s);
+    tabKosten_ = page(u"TabKosten"_s, u" Var. Kosten"_s);
+    tabMonatsAuswertung_ = page(u"TabMonatsAuswertung"_s, u"Monatsauswertung"_s);
+    tabMonatsuebersicht_ = page(u"TabMonatsuebersicht"_s, u"Monatsübersicht"_s);
+    ui->PageCtrlMain->setStyleSheet(u"QTabBar::tab { min-width: 95px; }"_s);
+    ui->PageCtrlMain->tabBar()->setMouseTracking(true); // hot-tracking
+}
+
+void THauptFormular::connectMenus()
+{
+    connect(ui->TBitBtnEnde, &QPushButton::clicked, this, dbui::guard([this] { TBitBtnEndeClick(); }));
+    connect(ui->Beenden1, &QAction::triggered, this, dbui::guard([this] { Beenden1Click(); }));
+    connect(ui->Copyright1, &QAction::triggered, this, dbui::guard([this] { Copyright1Click(); }));
+    connect(ui->ErsteSchritte1, &QAction::triggered, this, dbui::guard([this] { ErsteSchritte1Click(); }));
+    connect(ui->Bearbeiten1, &QMenu::aboutToShow, this, dbui::guard([this] { Bearbeiten1Click(); }));
+    connect(ui->Ausschneiden1, &QAction::triggered, this, dbui::guard([this] { Ausschneiden1Click(); }));
+    connect(ui->Kopieren1, &QAction::triggered, this, dbui::guard([this] { Kopieren1Click(); }));
+    connect(ui->Einfgen1, &QAction::triggered, this, dbui::guard([this] { Einfgen1Click(); }));
+    connect(ui->Gruppe, &QAction::triggered, this, dbui::guard([this] { GruppeClick(); }));
+    connect(ui->Standort1, &QAction::triggered, this, dbui::guard([this] { Standort1Click(); }));
+    connect(stammdaten_->NchstenTermin1(), &QAction::triggered, this,
+            dbui::guard([this] { NchstenTermin1Click(); }));
+    connect(ui->GruppeStandort1, &QAction::triggered, this, dbui::guard([this] { GruppeStandort1Click(); }));
+    const QList<std::pair<QAction*, dbui::NavButton>> navigatorItems{
+        {ui->Suchen1, dbui::NavButton::nbSearch},
+        {ui->Weitersuchen1, dbui::NavButton::nbSearchNext},
+        {ui->InkrSucheneinaus1, dbui::NavButton::nbSearchInc},
+        {ui->Lesezeichensetzen1, dbui::NavButton::nbSetBookmark},
+        {ui->Lesezeichenverwaltung1, dbui::NavButton::nbGotoBookmark},
+        {ui->Filtereinaus1, dbui::NavButton::nbActiveFilter}};
+    for (const auto& [item, function] : navigatorItems)
+        connect(item, &QAction::triggered, this, [this, function = function] {
+            navigator_->execute(function, QGuiApplication::queryKeyboardModifiers());
+        });
+}
+
+void THauptFormular::FormCreate()
+{
+    StartVerzeichnis = QDir::currentPath();
+    ui->PageCtrlMain->setCurrentWidget(stammdaten_);
+    FilterName.clear();
+    StartDatum = QDate::currentDate();
+    StartJahrText = QString::number(StartDatum.year());
+    StartMonatName = Monatsname(StartDatum.month());
+    applySettings();
+}
+
+// The captions the user named in the settings; applied once, at creation.
+void THauptFormular::applySettings()
+{
+    if (!DataModule1 || !DataModule1->TTblEinstellungenAllgem->isActive())
+        return;
+    engine::Table* sys = DataModule1->TTblEinstellungenAllgem;
+    auto setting = [sys](const QString& name) { return sys->fieldByName(name)->asString(); };
+    for (int i = 1; i <= 3; ++i)
+        stammdaten_->LabelFreierTermin(i)->setText(setting(u"NameFreitermin%1"_s.arg(i)));
+    for (int i = 1; i <= 10; ++i)
+        stammdaten_->LblFreifeld(i)->setText(setting(u"NameFreifeld%1"_s.arg(i)));
+
+    struct CostKind {
+        QString setting, var, monat, fuhrpark;
+    };
+    const QList<CostKind> kinds{
+        {u"NameReparaturkosten"_s, u"ReparaturKosten"_s, u"Reparaturkosten"_s, u"ReparaturKosten"_s},
+        {u"NameReifenkosten"_s, u"ReifenKosten"_s, u"Reifenkosten"_s, u"ReifenKosten"_s},
+        {u"NameWartungskosten"_s, u"Wartungskosten"_s, u"Wartungskosten"_s, u"WartungKosten"_s},
+        {u"NameUntersuchungskosten"_s, u"Untersuchungskosten"_s, u"Untersuchungskosten"_s, u"UntersuchungKosten"_s},
+        {u"NameBenzinkosten"_s, u"Benzinkosten"_s, u"Benzinkosten"_s, u"VerbrauchKosten"_s},
+        {u"NameSonstigekosten1"_s, u"SonstigeKosten1"_s, u"Sonstigekosten1"_s, u"SonstigeKosten"_s},
+        {u"NameSonstigekosten2"_s, u"SonstigeKosten2"_s, u"Sonstigekosten2"_s, u"Sonstige2Kosten"_s},
+        {u"NameSonstigekosten3"_s, u"SonstigeKosten3"_s, u"Sonstigekosten3"_s, u"Sonstige3Kosten"_s}};
+    auto caption = [](engine::Table* table, const QString& field, const QString& text) {
+        if (engine::Field* f = table->findField(field))
+            f->setDisplayLabel(text);
+    };
+    for (const CostKind& kind : kinds) {
+        const QString name = setting(kind.setting);
+        if (name.isEmpty())
+            continue;
+        caption(DataModule1->TTblVarKosten, kind.var, name);
+        caption(DataModule1->TTblMonatKosten, kind.monat, name);
+        // the work table is closed at start: its declared captions change here too
+        QList<engine::FieldDecl> decls = DataModule1->TTblFuhrparkKosten->fieldDecls();
+        for (engine::FieldDecl& decl : decls)
+            if (decl.name == kind.fuhrpark)
+                decl.caption = name;
+        if (!DataModule1->TTblFuhrparkKosten->isActive())
+            DataModule1->TTblFuhrparkKosten->setFieldDecls(decls);
+        else
+            caption(DataModule1->TTblFuhrparkKosten, kind.fuhrpark, name);
+    }
+    const QStringList bemerkungen{u"Bemerkung"_s, u"Bemerkung2"_s, u"Bemerkung3"_s};
+    for (int i = 1; i <= 3; ++i) {
+        if (const QString name = setting(u"NameHistorieBemerkung%1"_s.arg(i)); !name.isEmpty())
+            caption(DataModule1->TTblHistorie, u"Reserve%1"_s.arg(i), name);
+        if (const QString name = setting(u"NameVarKostenBemerkung%1"_s.arg(i)); !name.isEmpty())
+            caption(DataModule1->TTblVarKosten, bemerkungen[i - 1], name);
+    }
+}
+
+void THauptFormular::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        dbui::guarded([this] { FormShow(); });
+    }
+}
+
+void THauptFormular::TBitBtnEndeClick()
+{
+    if (dbui::dialogs().message(MessageKind::Confirmation, u"Möchten Sie das Programm beenden"_s,
+                                {Button::Yes, Button::No}) == Button::Yes)
+        close();
+}
+
+bool THauptFormular::PageCtrlMainChanging(int from, int to)
+{
+    Q_UNUSED(to);
+    bool allowed = true;
+    const QWidget* leaving = ui->PageCtrlMain->widget(from);
+    if (!DataModule1)
+        return true;
+    if (leaving == stammdaten_ && DataModule1->TTblMain->state() == engine::TableState::Insert) {
+        dbui::dialogs().message(MessageKind::Warning,
+                                u"Bitte speichern Sie zunächst die neue Maschine ab (Haken-Symboltaste) "
+                                "oder verwerfen Sie die Daten (X-Symboltaste)."_s,
+                                {Button::Ok});
+        allowed = false;
+    }
+    if (leaving == tabKosten_ && DataModule1->TTblVarKosten->state() == engine::TableState::Insert) {
+        dbui::dialogs().message(MessageKind::Warning,
+                                u"Bitte speichern Sie zunächst den neuen Kostendatensatz ab "
+                                "(Speichern-Taste) oder verwerfen Sie die Daten (Löschen-Taste)."_s,
+                                {Button::Ok});
+        allowed = false;
+    }
+    return allowed;
+}
+
+void THauptFormular::PageCtrlMainChange()
+{
+    using dbui::NavButton;
+    const QWidget* page = ui->PageCtrlMain->currentWidget();
+    auto keys = [this](bool searchInc, bool dup, bool del, bool ins) {
+        navigator_->setFunctionEnabled(NavButton::nbSearchInc, searchInc);
+        navigator_->setFunctionEnabled(NavButton::nbDupRecord, dup);
+        navigator_->setFunctionEnabled(NavButton::nbDelete, del);
+        navigator_->setFunctionEnabled(NavButton::nbInsert, ins);
+    };
+    if (page == stammdaten_) {
+        navigator_->setBarEnabled(true);
+        keys(true, true, true, true);
+    } else if (page == tabMemo_) {
+        navigator_->setBarEnabled(true);
+        keys(true, false, false, false);
+    } else if (page == tabHistorie_ || page == tabKosten_) {
+        navigator_->setBarEnabled(true);
+        keys(false, false, false, false);
+    } else {
+        // the month tabs compute for one machine: no moving away from it there
+        navigator_->setBarEnabled(false);
+    }
+}
+
+void THauptFormular::Copyright1Click()
+{
+    if (Copyright)
+        Copyright->exec();
+}
+
+void THauptFormular::ErsteSchritte1Click()
+{
+    if (HilfeFormular)
+        HilfeFormular->zeigen();
+}
+
+void THauptFormular::addModeBoundButton(QAbstractButton* button)
+{
+    modeBoundButtons_.append(button);
+    button->setEnabled(inChangeMode());
+}

@@ -1,15 +1,29 @@
 #pragma once
 
-#include <QMainWindow>
+#include "engine/Filter.h"
 
+#include <QDate>
+#include <QMainWindow>
 #include <memory>
+
+class QLabel;
+class QAbstractButton;
+class GuardedTabWidget;
+class TStammdatenSeite;
 
 namespace Ui {
 class THauptFormular;
 }
+namespace dbui {
+class RecordNavigator;
+class NavigatorBar;
+enum class NavButton;
+enum class MessageKind;
+} // namespace dbui
 
-// The main window: the machine records with their tabs, the menus and the
-// record navigator.
+/// The main window: the machine register with its six tabs, the record navigator, the menus
+/// and the status row. Each tab page is a class of its own; this window starts the program's
+/// work, guards the tabs and answers the navigator's events.
 class THauptFormular : public QMainWindow {
     Q_OBJECT
 
@@ -17,8 +31,93 @@ public:
     explicit THauptFormular(QWidget* parent = nullptr);
     ~THauptFormular() override;
 
+    // Start values, kept from the window's creation on.
+    QDate StartDatum;
+    QString StartJahrText;
+    QString StartMonatName;
+    QString StartVerzeichnis;
+    /// The name of the last machine filter chosen ("Gruppe", "Standort", "Gruppe+Standort").
+    QString FilterName;
+    /// The conditions the filter commands hand to the navigator (room for ten).
+    QList<engine::FilterCondition> FilterBedingungen;
+
+    GuardedTabWidget* PageCtrlMain() const;
+    QWidget* TabStammDaten() const;
+    QWidget* TabMemo() const { return tabMemo_; }
+    QWidget* TabHistorie() const { return tabHistorie_; }
+    QWidget* TabKosten() const { return tabKosten_; }
+    QWidget* TabMonatsAuswertung() const { return tabMonatsAuswertung_; }
+    QWidget* TabMonatsuebersicht() const { return tabMonatsuebersicht_; }
+    TStammdatenSeite* stammdaten() const { return stammdaten_; }
+    dbui::RecordNavigator* TDBExtenderMain() const { return navigator_; }
+    dbui::NavigatorBar* TDBENavMain() const { return navBar_; }
+    QLabel* TPanelStatus() const;
+    QLabel* TPanelMessage() const;
+    QLabel* TPanelFilter() const;
+    QLabel* TPaGlobalEdit() const;
+
+    /// Buttons that are enabled exactly in change mode (registered by the tab pages).
+    void addModeBoundButton(QAbstractButton* button);
+    bool inChangeMode() const;
+
+    // Handlers, named after control and event.
+    void FormCreate();
+    void FormShow();
+    void TBitBtnEndeClick();
+    void Beenden1Click() { TBitBtnEndeClick(); }
+    bool PageCtrlMainChanging(int from, int to);
+    void PageCtrlMainChange();
+    void Copyright1Click();
+    void ErsteSchritte1Click();
+
+    // Record navigator and the menu "Bearbeiten".
+    void TDBExtenderMainBeforeHandleNBBtn(dbui::NavButton button, Qt::KeyboardModifiers shift);
+    void TDBExtenderMainAfterHandleNBBtn(dbui::NavButton button, Qt::KeyboardModifiers shift);
+    void TDBExtenderMainShowMessage(QString& text, dbui::MessageKind kind, bool& handled);
+    void TDBExtenderMainFilterChanged();
+    void Bearbeiten1Click();
+    void Ausschneiden1Click();
+    void Kopieren1Click();
+    void Einfgen1Click();
+
+    // Appointment roll-forward.
+    void NchstenTermin1Click();
+    /// Moves `datum` on by the interval of `art` ("TÜV", "UVV", "WartungKlein", "WartungGross",
+    /// "FreierTermin1".."3"); another kind leaves it unchanged.
+    void NaechstenTerminBerechnen(QDate& datum, const QString& art);
+    /// Makes `edit` the popup menu's target and runs "Nächsten Termin" for it.
+    void terminFortschreiben(QWidget* edit);
+
+    // Machine filters.
+    void GruppeClick();
+    void Standort1Click();
+    void GruppeStandort1Click();
+    void FilterSetzen(int anzahl);
+    void FilterMeldungZeigen();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void createPages();
+    void createNavigator();
+    void connectMenus();
+    void applySettings();
+    void ModusAnzeigen();
+    QWidget* focusedDataControl() const;
+
     std::unique_ptr<Ui::THauptFormular> ui;
+    TStammdatenSeite* stammdaten_ = nullptr;
+    QWidget* tabMemo_ = nullptr;
+    QWidget* tabHistorie_ = nullptr;
+    QWidget* tabKosten_ = nullptr;
+    QWidget* tabMonatsAuswertung_ = nullptr;
+    QWidget* tabMonatsuebersicht_ = nullptr;
+    dbui::RecordNavigator* navigator_ = nullptr;
+    dbui::NavigatorBar* navBar_ = nullptr;
+    QList<QAbstractButton*> modeBoundButtons_;
+    QWidget* menuFocus_ = nullptr; // the control that had the focus when "Bearbeiten" opened
+    bool shown_ = false;
 };
 
 // The main window while a Program lives (created by the program block), else null.

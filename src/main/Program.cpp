@@ -3,6 +3,9 @@
 #include "main/HauptFormular.h"
 
 #include "data/DataMod.h"
+#include "data/Globals.h"
+#include "settings/Copyright.h"
+#include "settings/HilfeFormular.h"
 
 #include <QApplication>
 
@@ -18,6 +21,10 @@ Program::Program()
         new TDataModule1();
 
         HauptFormular = new THauptFormular();
+        // the settings window's place in the order: the rights are read here
+        NurLeserechteSetzen();
+        Copyright = new TCopyright(HauptFormular);
+        HilfeFormular = new THilfeFormular(HauptFormular);
     } catch (...) {
         tearDown();
         throw;
@@ -32,6 +39,10 @@ Program::~Program()
 void Program::tearDown() noexcept
 {
     // Windows first, in reverse order of creation ...
+    delete HilfeFormular;
+    HilfeFormular = nullptr;
+    delete Copyright;
+    Copyright = nullptr;
     if (HauptFormular) {
         HauptFormular->close();
         delete HauptFormular;

@@ -3,6 +3,7 @@
 #include "data/DataMod.h"
 #include "dbui/testing/ScriptedDialogs.h"
 #include "engine/Session.h"
+#include "util/QtPrinters.h"
 #include "util/TempDataDir.h"
 
 #include <QDir>

@@ -4,6 +4,8 @@
 #include "engine/Session.h"
 #include "engine/Table.h"
 
+#include "util/QtPrinters.h"
+
 #include <QDir>
 #include <QLocale>
 #include <QTemporaryDir>

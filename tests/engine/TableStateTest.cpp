@@ -164,6 +164,7 @@ TEST_F(EngineTest, DuplicateKeyIsIndexfehlerAndKeepsThePendingRow)
     t.fieldByName(u"Nr"_s)->setAsString(u"C"_s);
     t.post();
     EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_EQ(t.fieldByName(u"Nr"_s)->asString(), u"C"_s); // the cursor stands on the new row
 
     // changing an existing key onto another is refused the same way
     t.first();

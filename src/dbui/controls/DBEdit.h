@@ -1,0 +1,36 @@
+#pragma once
+
+#include "dbui/controls/DBControl.h"
+
+#include <QLineEdit>
+
+namespace dbui {
+
+/// A one-line edit of a field. Shows the value formatted (display format, dates
+/// dd.MM.yyyy) and, while it has the focus for editing, in the plain text form that
+/// Field::setAsString reads back. Text fields limit the input to the field's size.
+/// Escape drops the user's pending input.
+class DBEdit : public QLineEdit, public DBControl {
+    Q_OBJECT
+public:
+    explicit DBEdit(QWidget* parent = nullptr);
+
+    using DBControl::isReadOnly;
+    using DBControl::setReadOnly;
+
+signals:
+    /// The user changed the text (never when a value is loaded).
+    void edited();
+
+protected:
+    void loadValue(const engine::Field* field) override;
+    void storeValue(engine::Field& field) override;
+    void applyReadOnly(bool readOnly) override;
+    void emitEdited() override { emit edited(); }
+
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+} // namespace dbui

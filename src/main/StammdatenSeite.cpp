@@ -1,0 +1,98 @@
+#include "main/StammdatenSeite.h"
+
+#include "data/DataMod.h"
+#include "ui_StammdatenSeite.h"
+
+#include <QMenu>
+
+using namespace Qt::StringLiterals;
+
+TStammdatenSeite::TStammdatenSeite(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TStammdatenSeite>())
+{
+    ui->setupUi(this);
+
+    const QList<std::pair<dbui::DBEdit*, QString>> edits{
+        {ui->EditIdentNr, u"IdentNummer"_s},
+        {ui->EditBezeichnung1, u"Bezeichnung1"_s},
+        {ui->EditBezeichnung2, u"Bezeichnung2"_s},
+        {ui->EditBezeichnung3, u"Bezeichnung3"_s},
+        {ui->EditHersteller, u"Hersteller/Typ"_s},
+        {ui->EditBaujahr, u"Baujahr"_s},
+        {ui->EditKWPS, u"Motorleistung"_s},
+        {ui->EditFahrgestellNr, u"FahrgestellNr"_s},
+        {ui->EditMotornummer, u"MotorNr"_s},
+        {ui->EditAnschaffung, u"Anschaffung"_s},
+        {ui->EditAnschaffungswert, u"Anschaffungspreis"_s},
+        {ui->EditFinanzierung, u"Finanzierung"_s},
+        {ui->EditBetriebsstunden, u"Betriebsstunden"_s},
+        {ui->EditFreifeld1, u"Freifeld1"_s},
+        {ui->EditFreifeld2, u"Freifeld2"_s},
+        {ui->EditFreifeld3, u"Freifeld3"_s},
+        {ui->EditFreifeld4, u"Freifeld4"_s},
+        {ui->EditFreifeld5, u"Freifeld5"_s},
+        {ui->EditFreifeld6, u"Freifeld6"_s},
+        {ui->EditFreifeld7, u"Freifeld7"_s},
+        {ui->EditFreifeld8, u"Freifeld8"_s},
+        {ui->EditFreifeld9, u"Freifeld9"_s},
+        {ui->EditFreifeld10, u"Freifeld10"_s},
+        {ui->EditTuevTermin, u"TÜVTermin"_s},
+        {ui->EditUVVTermin, u"UVVTermin"_s},
+        {ui->EditWartungKleinTermin, u"WartungKleinTermin"_s},
+        {ui->EditWartungGrossTermin, u"WartungGrossTermin"_s},
+        {ui->EditBetriebsstundenTermin, u"BetriebsstundenTermin"_s},
+        {ui->EditFreierTermin1, u"FreierTermin1"_s},
+        {ui->EditFreierTermin2, u"FreierTermin2"_s},
+        {ui->EditFreierTermin3, u"FreierTermin3"_s}};
+    if (DataModule1) {
+        for (const auto& [edit, field] : edits) {
+            edit->setDataSource(DataModule1->TDataSrcMain);
+            edit->setDataField(field);
+        }
+        ui->DBLkpCmbBoxGruppe->setDataSource(DataModule1->TDataSrcMain);
+        ui->DBLkpCmbBoxGruppe->setDataField(u"Gruppe"_s);
+        ui->DBLkpCmbBoxGruppe->setListSource(DataModule1->TDataSrcGruppe);
+        ui->DBLkpCmbBoxGruppe->setListField(u"Gruppe"_s);
+        ui->DBLkpCmbBoxStandort->setDataSource(DataModule1->TDataSrcMain);
+        ui->DBLkpCmbBoxStandort->setDataField(u"Standort"_s);
+        ui->DBLkpCmbBoxStandort->setListSource(DataModule1->DataSrcStandort);
+        ui->DBLkpCmbBoxStandort->setListField(u"Standort"_s);
+    }
+
+    popupMenuTermin_ = new QMenu(this);
+    popupMenuTermin_->setObjectName(u"TPopupMenuTermin"_s);
+    nchstenTermin1_ = popupMenuTermin_->addAction(u"Nächsten Termin"_s);
+    nchstenTermin1_->setObjectName(u"NchstenTermin1"_s);
+    QAction* abbrechen = popupMenuTermin_->addAction(u"Abbrechen"_s);
+    abbrechen->setObjectName(u"Abbrechen"_s);
+    for (dbui::DBEdit* edit : terminEdits()) {
+        edit->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint& pos) {
+            popupZiel_ = edit;
+            popupMenuTermin_->popup(edit->mapToGlobal(pos));
+        });
+    }
+}
+
+TStammdatenSeite::~TStammdatenSeite() = default;
+
+dbui::DBEdit* TStammdatenSeite::EditIdentNr() const { return ui->EditIdentNr; }
+dbui::DBLookupComboBox* TStammdatenSeite::DBLkpCmbBoxGruppe() const { return ui->DBLkpCmbBoxGruppe; }
+dbui::DBLookupComboBox* TStammdatenSeite::DBLkpCmbBoxStandort() const { return ui->DBLkpCmbBoxStandort; }
+
+QLabel* TStammdatenSeite::LblFreifeld(int number) const
+{
+    return findChild<QLabel*>(u"LblFreifeld%1"_s.arg(number));
+}
+
+QLabel* TStammdatenSeite::LabelFreierTermin(int number) const
+{
+    return findChild<QLabel*>(u"LabelFreierTermin%1"_s.arg(number));
+}
+
+QList<dbui::DBEdit*> TStammdatenSeite::terminEdits() const
+{
+    return {ui->EditTuevTermin,           ui->EditUVVTermin,         ui->EditWartungKleinTermin,
+            ui->EditWartungGrossTermin,   ui->EditBetriebsstundenTermin, ui->EditFreierTermin1,
+            ui->EditFreierTermin2,        ui->EditFreierTermin3};
+}

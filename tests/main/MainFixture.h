@@ -1,0 +1,97 @@
+#pragma once
+
+#include "data/DataMod.h"
+#include "data/Globals.h"
+#include "dbui/navigator/RecordNavigator.h"
+#include "dbui/testing/ScriptedDialogs.h"
+#include "engine/Session.h"
+#include "main/HauptFormular.h"
+#include "main/Program.h"
+#include "util/QtPrinters.h"
+#include "util/TempDataDir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// A fresh installation with both aliases, the scripted dialogs, and the program started
+// in the installation directory. start() takes a set-up step that runs on a data module of
+// its own before the program starts (settings, machines), as a previous run would leave them.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        oldDir_ = QDir::currentPath();
+        QDir::setCurrent(install_.dir());
+        engine::Session& s = engine::Session::defaultSession();
+        s.closeDatabases();
+        s.reload();
+        for (const QString& alias : {u"Kestrova"_s, u"KestrovaPriv"_s})
+            s.addStandardAlias(alias, install_.dataDir());
+        s.saveConfigFile();
+        NurLeserechte = false;
+    }
+    void TearDown() override
+    {
+        program_.reset();
+        engine::Session::defaultSession().closeDatabases();
+        QDir::setCurrent(oldDir_);
+        NurLeserechte = false;
+    }
+
+    void start(const std::function<void(TDataModule1&)>& prepare = {})
+    {
+        if (prepare) {
+            TDataModule1 dm;
+            prepare(dm);
+        }
+        program_ = std::make_unique<Program>();
+        program_->show();
+        HauptFormular->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(HauptFormular));
+    }
+
+    struct Machine {
+        QString ident, gruppe = {}, standort = {};
+    };
+    static void addMachines(TDataModule1& dm, const QList<Machine>& machines)
+    {
+        engine::Table* t = dm.TTblMain;
+        for (const Machine& m : machines)
+            t->insertRecord({m.ident, m.gruppe, m.standort, m.ident + u" Bezeichnung"_s});
+    }
+    static void setSetting(engine::Table* table, const QString& field, const QVariant& value)
+    {
+        table->first();
+        table->edit();
+        table->fieldByName(field)->setValue(value);
+        table->post();
+    }
+
+    THauptFormular& window() { return *HauptFormular; }
+    engine::Table& machines() { return *DataModule1->TTblMain; }
+    dbui::RecordNavigator& navigator() { return *HauptFormular->TDBExtenderMain(); }
+    QString current() { return machines().fieldByName(u"IdentNummer"_s)->asString(); }
+    template <typename T> T* find(const QString& name) { return HauptFormular->findChild<T*>(name); }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : HauptFormular;
+        QTest::keyClick(target, Qt::Key(k), mods);
+    }
+    void trigger(const QString& actionName)
+    {
+        QAction* action = find<QAction>(actionName);
+        ASSERT_NE(action, nullptr) << qPrintable(actionName);
+        action->trigger();
+    }
+
+    testutil::TempDataDir install_;
+    dbui::ScopedScriptedDialogs dialogs_;
+    std::unique_ptr<Program> program_;
+    QString oldDir_;
+};
