@@ -22,7 +22,8 @@ const QList<ButtonInfo>& infos()
     using B = NavButton;
     using G = NavGroup;
     static const QList<ButtonInfo> list{
-        {B::nbSearch, G::Search, u"nbSearch"_s, u"Feldwert suchen"_s, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {B::nbSearch, G::Search, u"nbSearch"_s, u"Feldwert suchen"_s,
+         QKeySequence(Qt::CTRL | Qt::Key_S)},
         {B::nbSearchInc, G::Search, u"nbSearchInc"_s, u"Inkrementelle Suche ein/aus"_s,
          QKeySequence(Qt::CTRL | Qt::Key_I)},
         {B::nbSearchNext, G::Search, u"nbSearchNext"_s, u"Nächsten Feldwert suchen"_s,
@@ -36,20 +37,23 @@ const QList<ButtonInfo>& infos()
         {B::nbActiveFilter, G::Search, u"nbActiveFilter"_s, u"Filter ein/aus"_s, {}},
         {B::nbIndexSelect, G::Search, u"nbIndexSelect"_s, u"Sortierung wählen"_s,
          QKeySequence(Qt::CTRL | Qt::Key_X)},
-        {B::nbTableView, G::Search, u"nbTableView"_s, u"Tabellenansicht"_s, QKeySequence(Qt::Key_F7)},
+        {B::nbTableView, G::Search, u"nbTableView"_s, u"Tabellenansicht"_s,
+         QKeySequence(Qt::Key_F7)},
         {B::nbSingleRecView, G::Search, u"nbSingleRecView"_s, u"Einzelsatzansicht"_s, {}},
         {B::nbMemoView, G::Search, u"nbMemoView"_s, u"Memoansicht"_s, QKeySequence(Qt::Key_F2)},
         {B::nbFirst, G::Move, u"nbFirst"_s, u"Erster Datensatz"_s,
          QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
         {B::nbPGroup, G::Move, u"nbPGroup"_s, u"Vorherige Gruppe"_s,
          QKeySequence(Qt::SHIFT | Qt::Key_PageUp)},
-        {B::nbPrior, G::Move, u"nbPrior"_s, u"Vorheriger Datensatz"_s, QKeySequence(Qt::Key_PageUp)},
+        {B::nbPrior, G::Move, u"nbPrior"_s, u"Vorheriger Datensatz"_s,
+         QKeySequence(Qt::Key_PageUp)},
         {B::nbNext, G::Move, u"nbNext"_s, u"Nächster Datensatz"_s, QKeySequence(Qt::Key_PageDown)},
         {B::nbNGroup, G::Move, u"nbNGroup"_s, u"Nächste Gruppe"_s,
          QKeySequence(Qt::SHIFT | Qt::Key_PageDown)},
         {B::nbLast, G::Move, u"nbLast"_s, u"Letzter Datensatz"_s,
          QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
-        {B::nbInsert, G::Record, u"nbInsert"_s, u"Datensatz einfügen"_s, QKeySequence(Qt::Key_Insert)},
+        {B::nbInsert, G::Record, u"nbInsert"_s, u"Datensatz einfügen"_s,
+         QKeySequence(Qt::Key_Insert)},
         {B::nbDelete, G::Record, u"nbDelete"_s, u"Datensatz löschen"_s,
          QKeySequence(Qt::CTRL | Qt::Key_Delete)},
         {B::nbEdit, G::Record, u"nbEdit"_s, u"Datensatz bearbeiten"_s, {}},
@@ -127,11 +131,10 @@ QSet<NavButton> moveButtons()
 QSet<NavButton> defaultBarButtons()
 {
     using B = NavButton;
-    return {B::nbSearch,      B::nbSearchInc,    B::nbSearchNext, B::nbSetBookmark,
-            B::nbGotoBookmark, B::nbActiveFilter, B::nbTableView,  B::nbFirst,
-            B::nbPrior,        B::nbNext,         B::nbLast,       B::nbInsert,
-            B::nbDelete,       B::nbPost,         B::nbCancel,     B::nbDupRecord,
-            B::nbGlobalEdit};
+    return {B::nbSearch,       B::nbSearchInc, B::nbSearchNext, B::nbSetBookmark, B::nbGotoBookmark,
+            B::nbActiveFilter, B::nbTableView, B::nbFirst,      B::nbPrior,       B::nbNext,
+            B::nbLast,         B::nbInsert,    B::nbDelete,     B::nbPost,        B::nbCancel,
+            B::nbDupRecord,    B::nbGlobalEdit};
 }
 
 QSet<NavButton> defaultDialogButtons(DialogKind kind)

@@ -76,8 +76,8 @@ int fieldRow(const QComboBox* box, const QString& name)
 
 SearchDialog::SearchDialog(const QString& title, const QList<FieldChoice>& fields,
                            const RecordNavigator::SearchRequest& initial, QWidget* parent)
-    : NavDialog(u"NavSearchDialog"_s, title, parent), field_(new QComboBox),
-      value_(new QLineEdit), whole_(new QRadioButton(u"&Ganzes Feld"_s)),
+    : NavDialog(u"NavSearchDialog"_s, title, parent), field_(new QComboBox), value_(new QLineEdit),
+      whole_(new QRadioButton(u"&Ganzes Feld"_s)),
       start_(new QRadioButton(u"&Anfang des Feldes"_s)),
       ignoreCase_(new QCheckBox(u"Groß-/Kleinschreibung &ignorieren"_s))
 {
@@ -166,7 +166,7 @@ void BookmarkDialog::updateButtons()
 QList<std::pair<QString, int>> FilterDialog::comparisons()
 {
     using C = engine::FilterCondition;
-    return {{u"="_s, C::Equal},  {u"<>"_s, C::NotEqual},        {u"<"_s, C::Less},
+    return {{u"="_s, C::Equal},   {u"<>"_s, C::NotEqual},    {u"<"_s, C::Less},
             {u">"_s, C::Greater}, {u"<="_s, C::LessOrEqual}, {u">="_s, C::GreaterOrEqual}};
 }
 
@@ -247,9 +247,9 @@ void FilterDialog::removeRow(QPushButton* button)
         if (rows_[i].remove != button)
             continue;
         const Row row = rows_.takeAt(i);
-        for (QWidget* w : {row.join, static_cast<QWidget*>(row.field),
-                           static_cast<QWidget*>(row.op), static_cast<QWidget*>(row.value),
-                           static_cast<QWidget*>(row.remove)}) {
+        for (QWidget* w :
+             {row.join, static_cast<QWidget*>(row.field), static_cast<QWidget*>(row.op),
+              static_cast<QWidget*>(row.value), static_cast<QWidget*>(row.remove)}) {
             grid_->removeWidget(w);
             w->hide();
             w->deleteLater(); // the click that asked for it is still running
@@ -265,9 +265,9 @@ void FilterDialog::relayout()
     for (qsizetype i = 0; i < rows_.size(); ++i) {
         const Row& row = rows_[i];
         const int r = int(i) + 1;
-        for (QWidget* w : {row.join, static_cast<QWidget*>(row.field),
-                           static_cast<QWidget*>(row.op), static_cast<QWidget*>(row.value),
-                           static_cast<QWidget*>(row.remove)})
+        for (QWidget* w :
+             {row.join, static_cast<QWidget*>(row.field), static_cast<QWidget*>(row.op),
+              static_cast<QWidget*>(row.value), static_cast<QWidget*>(row.remove)})
             grid_->removeWidget(w);
         grid_->addWidget(row.join, r, 0);
         grid_->addWidget(row.field, r, 1);
@@ -283,10 +283,9 @@ QList<engine::FilterCondition> FilterDialog::conditions() const
     QList<engine::FilterCondition> out;
     for (qsizetype i = 0; i < rows_.size(); ++i) {
         const Row& row = rows_[i];
-        out.append({row.field->currentData().toString(), row.op->currentData().toInt(),
-                    row.value->text(),
-                    i + 1 < rows_.size() ? engine::FilterCondition::And
-                                         : engine::FilterCondition::None});
+        out.append(
+            {row.field->currentData().toString(), row.op->currentData().toInt(), row.value->text(),
+             i + 1 < rows_.size() ? engine::FilterCondition::And : engine::FilterCondition::None});
     }
     return out;
 }
@@ -323,9 +322,8 @@ int IndexDialog::chosen() const
 
 // --- LookupDialog --------------------------------------------------------------------------
 
-LookupDialog::LookupDialog(const QString& title, const QStringList& values,
-                           const QString& current, const QSet<NavButton>& barButtons,
-                           QWidget* parent)
+LookupDialog::LookupDialog(const QString& title, const QStringList& values, const QString& current,
+                           const QSet<NavButton>& barButtons, QWidget* parent)
     : NavDialog(u"NavLookupDialog"_s, title, parent), list_(new QListWidget)
 {
     if (!barButtons.isEmpty()) {

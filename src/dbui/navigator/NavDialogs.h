@@ -94,8 +94,7 @@ public:
     // apply: sets the filter; false keeps the dialog open (it has told the user why).
     FilterDialog(const QString& title, const QList<FieldChoice>& fields,
                  const QList<engine::FilterCondition>& conditions,
-                 std::function<bool(const QList<engine::FilterCondition>&)> apply,
-                 QWidget* parent);
+                 std::function<bool(const QList<engine::FilterCondition>&)> apply, QWidget* parent);
     QList<engine::FilterCondition> conditions() const;
     void addRow(const engine::FilterCondition& condition = {});
     int rowCount() const { return int(rows_.size()); }

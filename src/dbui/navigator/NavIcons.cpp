@@ -155,8 +155,8 @@ void paint(QPainter& p, NavButton button)
         p.setPen(QPen(ink, 1.0));
         p.setBrush(button == B::nbActiveFilter ? blue : QColor(Qt::white));
         QPolygonF funnel;
-        funnel << QPointF(2.0, 3.0) << QPointF(14.0, 3.0) << QPointF(9.5, 8.5)
-               << QPointF(9.5, 13.5) << QPointF(6.5, 12.0) << QPointF(6.5, 8.5);
+        funnel << QPointF(2.0, 3.0) << QPointF(14.0, 3.0) << QPointF(9.5, 8.5) << QPointF(9.5, 13.5)
+               << QPointF(6.5, 12.0) << QPointF(6.5, 8.5);
         p.drawPolygon(funnel);
         break;
     }

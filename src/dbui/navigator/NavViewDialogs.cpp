@@ -10,8 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace dbui {
 
-TableViewDialog::TableViewDialog(const QString& title, engine::DataSource* source,
-                                 QWidget* parent)
+TableViewDialog::TableViewDialog(const QString& title, engine::DataSource* source, QWidget* parent)
     : NavDialog(u"NavTableViewDialog"_s, title, parent)
 {
     auto* grid = new DBGrid;

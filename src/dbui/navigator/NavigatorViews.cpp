@@ -1,20 +1,16 @@
 // The record navigator's dialogs and the functions that copy values.
 
-#include "dbui/Guard.h"
 #include "dbui/controls/DBControl.h"
-#include "dbui/controls/DBGrid.h"
 #include "dbui/controls/DBLookupComboBox.h"
 #include "dbui/controls/DBMemo.h"
 #include "dbui/navigator/NavDialogs.h"
 #include "dbui/navigator/NavigatorBar.h"
 #include "dbui/navigator/RecordNavigator.h"
 #include "engine/DataSource.h"
-#include "engine/Errors.h"
 #include "engine/Field.h"
 #include "engine/Table.h"
 
 #include <QScopeGuard>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -122,8 +118,9 @@ void RecordNavigator::openBookmarkDialog()
     QStringList descriptions;
     for (const Bookmark& b : std::as_const(bookmarks_))
         descriptions << b.description;
-    BookmarkDialog dialog(dialogTitle(u"Lesezeichenverwaltung"_s), descriptions,
-                          [this](int index) { removeBookmark(index); }, dialogParent());
+    BookmarkDialog dialog(
+        dialogTitle(u"Lesezeichenverwaltung"_s), descriptions,
+        [this](int index) { removeBookmark(index); }, dialogParent());
     addDialogBar(dialog, DialogKind::Bookmarks);
     if (execDialog(dialog, DialogKind::Bookmarks) == QDialog::Accepted)
         gotoBookmark(dialog.chosen());
@@ -164,8 +161,8 @@ void RecordNavigator::openIndexDialog()
             names << (f ? f->displayLabel() : name);
         }
         captions << names.join(u", "_s);
-        if (current < 0 && indexes[i].join(u';').compare(t.indexFields().join(u';'),
-                                                          Qt::CaseInsensitive) == 0)
+        if (current < 0 &&
+            indexes[i].join(u';').compare(t.indexFields().join(u';'), Qt::CaseInsensitive) == 0)
             current = int(i);
     }
     IndexDialog dialog(dialogTitle(u"Sortierung"_s), captions, current, dialogParent());
@@ -211,8 +208,8 @@ void RecordNavigator::openMemoView()
     }
     const bool editable = globalEdit_;
     const bool wasEditing = t.isEditing();
-    MemoDialog dialog(dialogTitle(u"Memoansicht: %1"_s.arg(memo->displayLabel())), source_,
-                      memo, editable, dialogParent());
+    MemoDialog dialog(dialogTitle(u"Memoansicht: %1"_s.arg(memo->displayLabel())), source_, memo,
+                      editable, dialogParent());
     addDialogBar(dialog, DialogKind::MemoView);
     const int result = execDialog(dialog, DialogKind::MemoView);
     auto* editor = dialog.findChild<DBMemo*>(u"MemoEdit"_s);
@@ -236,16 +233,16 @@ void RecordNavigator::dupField()
     if (!control || control->isReadOnly() || !f || !f->isStored())
         return;
     engine::Table& t = activeTable();
-    const int previous = t.state() == engine::TableState::Insert ? t.insertRow() - 1 : t.recNo() - 2;
+    const int previous =
+        t.state() == engine::TableState::Insert ? t.insertRow() - 1 : t.recNo() - 2;
     if (previous < 0) {
         message(u"Es gibt keinen vorigen Datensatz"_s, MessageKind::Information);
         return;
     }
     t.updateRecord(); // what the user typed is the current value
     const QString value = t.textAt(previous, *f);
-    if (!f->asString().isEmpty() &&
-        dialogs().message(MessageKind::Confirmation, dupFieldQuestion, {Button::Yes, Button::No}) !=
-            Button::Yes)
+    if (!f->asString().isEmpty() && dialogs().message(MessageKind::Confirmation, dupFieldQuestion,
+                                                      {Button::Yes, Button::No}) != Button::Yes)
         return;
     if (!t.isEditing())
         t.edit();
@@ -280,10 +277,9 @@ void RecordNavigator::openLookup()
         return;
     engine::Field* f = box->field();
     const QString caption = f ? f->displayLabel() : QString();
-    LookupDialog dialog(dialogTitle(caption.isEmpty() ? u"Auswahlliste"_s
-                                                      : u"Auswahlliste: %1"_s.arg(caption)),
-                        box->listValues(), box->currentText(), dialogButtons(DialogKind::Lookup),
-                        dialogParent());
+    LookupDialog dialog(
+        dialogTitle(caption.isEmpty() ? u"Auswahlliste"_s : u"Auswahlliste: %1"_s.arg(caption)),
+        box->listValues(), box->currentText(), dialogButtons(DialogKind::Lookup), dialogParent());
     if (execDialog(dialog, DialogKind::Lookup) != QDialog::Accepted)
         return;
     const QString value = dialog.chosen();

@@ -485,8 +485,8 @@ bool RecordNavigator::eventFilter(QObject* watched, QEvent* event)
         QWidget* w = control->widget();
         if (!w || (w != widget && !w->isAncestorOf(widget)))
             continue;
-        if (
-            qobject_cast<QTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w))
+        if (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+            qobject_cast<QAbstractItemView*>(w))
             return false;
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &tab);

@@ -31,10 +31,13 @@ class NavigatorBar;
 // The record navigator: runs the functions nbFirst ... nbUserBtn on one data source (the
 // machine table), whatever control has the focus, with the events around each function.
 //
-// It is attached to a root window: its short-cuts are window short-cuts there (they work
-// while a data control has the focus), the focused data control gives the field for group
-// moves, field copies, memo view and lookup, and the read/change switch sets every data
-// control of the root read-only or editable.
+// It is attached to a root window: its short-cuts are window short-cuts there, so they work
+// while a data control has the focus (only Ctrl+X stays the cut of an editable text
+// control). The focused data control gives the field for group moves, field copies,
+// search, memo view and lookup; in a grid it is the current column's field, and a control
+// of an open navigator dialog comes before those of the root. The read/change switch sets
+// every data control of the root read-only or editable; Return in a data control other
+// than a memo or a grid moves the focus on, as Tab does.
 //
 // execute(b) runs one function:
 //
@@ -60,6 +63,7 @@ public:
     ~RecordNavigator() override;
 
     engine::DataSource* dataSource() const;
+    // Another source starts without bookmarks, last search and filter conditions.
     void setDataSource(engine::DataSource* source);
     // The table of the data source; null when there is none.
     engine::Table* table() const;
@@ -107,7 +111,8 @@ public:
     // --- enabling ----------------------------------------------------------------------
     void setFunctionEnabled(NavButton button, bool enabled);
     bool isFunctionEnabled(NavButton button) const;
-    // Switches the bars, their buttons and every short-cut of the navigator.
+    // Switches the bars, their buttons and every short-cut of the navigator; execute()
+    // from code still runs the enabled functions.
     void setBarEnabled(bool enabled);
     bool isBarEnabled() const { return barEnabled_; }
 
@@ -142,8 +147,8 @@ public:
     void removeBookmark(int index);
 
     // --- filter ------------------------------------------------------------------------
-    // Sets the conditions (joined by "and") and switches the filter on; an empty list
-    // removes the filter.
+    // Sets the conditions and switches the filter on. Each joins the next by its link code,
+    // "and" unless it says "or"; an empty list removes the filter.
     void setFilterConditions(const QList<engine::FilterCondition>& conditions);
     QList<engine::FilterCondition> filterConditions() const { return conditions_; }
     void setFilterActive(bool active);
@@ -161,7 +166,8 @@ public:
     void applyGlobalEdit();
 
     // --- the focused control ----------------------------------------------------------
-    // The data control of the root that has (or last had) the focus.
+    // The data control that has (or last had) the focus: in the innermost open navigator
+    // dialog, else in the root.
     DBControl* focusedControl() const;
     // The focused control's field when it belongs to this table, else null.
     engine::Field* focusedField() const;
@@ -182,7 +188,6 @@ protected:
 
 private:
     void createActions();
-    void connectSource();
     void run(NavButton button);
     // Runs work as a part of a function: true when it ran to its end.
     bool runGuarded(const std::function<void()>& work);

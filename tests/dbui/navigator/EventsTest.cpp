@@ -105,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorMessages,
     ::testing::Values(ErrorCase{"NoHook", false, "", false, {u"Indexfehler"_s}},
                       ErrorCase{"HandledByTheHook", true, "", true, {}},
-                      ErrorCase{"Reworded", true, "Diese Nummer gibt es schon", false,
+                      ErrorCase{"Reworded",
+                                true,
+                                "Diese Nummer gibt es schon",
+                                false,
                                 {u"Diese Nummer gibt es schon"_s}}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -94,11 +94,11 @@ TEST_P(Delete, AsksTheConfiguredQuestionFirst)
     EXPECT_EQ(current(), QString::fromUtf8(c.expectedCurrent));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Delete,
-    ::testing::Values(DeleteCase{"Yes", Button::Yes, {u"A"_s, u"C"_s}, "C"},
-                      DeleteCase{"No", Button::No, {u"A"_s, u"B"_s, u"C"_s}, "B"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, Delete,
+                         ::testing::Values(DeleteCase{"Yes", Button::Yes, {u"A"_s, u"C"_s}, "C"},
+                                           DeleteCase{
+                                               "No", Button::No, {u"A"_s, u"B"_s, u"C"_s}, "B"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(NavigatorTest, DeleteOnAnEmptyTableAsksNothing)
 {

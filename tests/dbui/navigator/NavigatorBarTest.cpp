@@ -22,17 +22,31 @@ QStringList layoutOf(const QToolBar& bar)
 
 TEST_F(NavigatorTest, BarShowsTheFourGroupsInOrder)
 {
-    EXPECT_EQ(layoutOf(*bar),
-              (QStringList{u"nbSearch"_s, u"nbSearchInc"_s, u"IncSearchAction"_s,
-                           u"nbSearchNext"_s, u"nbSetBookmark"_s, u"nbGotoBookmark"_s,
-                           u"nbActiveFilter"_s, u"nbTableView"_s, u"|"_s, u"nbFirst"_s,
-                           u"nbPrior"_s, u"nbNext"_s, u"nbLast"_s, u"|"_s, u"nbInsert"_s,
-                           u"nbDelete"_s, u"nbPost"_s, u"nbCancel"_s, u"|"_s,
-                           u"nbDupRecord"_s, u"nbGlobalEdit"_s}));
+    EXPECT_EQ(layoutOf(*bar), (QStringList{u"nbSearch"_s,
+                                           u"nbSearchInc"_s,
+                                           u"IncSearchAction"_s,
+                                           u"nbSearchNext"_s,
+                                           u"nbSetBookmark"_s,
+                                           u"nbGotoBookmark"_s,
+                                           u"nbActiveFilter"_s,
+                                           u"nbTableView"_s,
+                                           u"|"_s,
+                                           u"nbFirst"_s,
+                                           u"nbPrior"_s,
+                                           u"nbNext"_s,
+                                           u"nbLast"_s,
+                                           u"|"_s,
+                                           u"nbInsert"_s,
+                                           u"nbDelete"_s,
+                                           u"nbPost"_s,
+                                           u"nbCancel"_s,
+                                           u"|"_s,
+                                           u"nbDupRecord"_s,
+                                           u"nbGlobalEdit"_s}));
 
     bar->setButtons({NavButton::nbFirst, NavButton::nbLast, NavButton::nbGlobalEdit});
-    EXPECT_EQ(layoutOf(*bar), (QStringList{u"IncSearchAction"_s, u"nbFirst"_s, u"nbLast"_s,
-                                           u"|"_s, u"nbGlobalEdit"_s}));
+    EXPECT_EQ(layoutOf(*bar), (QStringList{u"IncSearchAction"_s, u"nbFirst"_s, u"nbLast"_s, u"|"_s,
+                                           u"nbGlobalEdit"_s}));
 }
 
 TEST_F(NavigatorTest, ButtonsAre29By25WithTheHintsAsToolTips)

@@ -21,7 +21,8 @@ void createSchema(engine::Database& db)
                      {u"Datum"_s, FieldType::Date, 0},
                      {u"Notiz"_s, FieldType::Memo, 0}},
                     {{{u"Nr"_s}, true}, {{u"Gruppe"_s, u"Nr"_s}, true}}});
-    db.createTable({u"Gruppen.db"_s, {{u"Gruppe"_s, FieldType::Text, 10}}, {{{u"Gruppe"_s}, true}}});
+    db.createTable(
+        {u"Gruppen.db"_s, {{u"Gruppe"_s, FieldType::Text, 10}}, {{{u"Gruppe"_s}, true}}});
 }
 
 } // namespace
@@ -85,8 +86,8 @@ void NavigatorTest::SetUp()
     messages = new QLabel;
     messages->setObjectName(u"PanelMessage"_s);
     auto* layout = new QVBoxLayout(window.get());
-    for (QWidget* w : std::initializer_list<QWidget*>{bar, editNr, editName, boxGruppe, memo,
-                                                       status, messages})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{bar, editNr, editName, boxGruppe, memo, status, messages})
         layout->addWidget(w);
     nav->setStatusLabel(status);
     nav->setMessageLabel(messages);

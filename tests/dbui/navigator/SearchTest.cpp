@@ -90,8 +90,8 @@ TEST_F(NavigatorTest, SearchDialogStartsOnTheFocusedField)
         auto* fields = child<QComboBox>(d, u"SearchFieldCombo"_s);
         for (int i = 0; i < fields->count(); ++i)
             captions << fields->itemText(i);
-        EXPECT_EQ(captions, (QStringList{u"Nummer"_s, u"Bezeichnung"_s, u"Gruppe"_s,
-                                         u"Datum"_s, u"Notiz"_s}));
+        EXPECT_EQ(captions, (QStringList{u"Nummer"_s, u"Bezeichnung"_s, u"Gruppe"_s, u"Datum"_s,
+                                         u"Notiz"_s}));
         grab(&d, u"search"_s);
         click(d, u"CancelButton"_s);
         return d.result();

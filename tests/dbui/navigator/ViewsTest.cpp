@@ -22,10 +22,10 @@ TEST_F(NavigatorTest, TableViewIsAGridInStepWithTheTable)
     table().setRecNo(2);
     showWindow();
     QList<DialogKind> asked;
-    const QSet<NavButton> viewBar{NavButton::nbSearch, NavButton::nbSearchInc,
+    const QSet<NavButton> viewBar{NavButton::nbSearch,     NavButton::nbSearchInc,
                                   NavButton::nbSearchNext, NavButton::nbFirst,
-                                  NavButton::nbPrior, NavButton::nbNext,
-                                  NavButton::nbLast, NavButton::nbMemoView};
+                                  NavButton::nbPrior,      NavButton::nbNext,
+                                  NavButton::nbLast,       NavButton::nbMemoView};
     nav->specialForm = [&](DialogKind kind, QSet<NavButton>& buttons) {
         asked << kind;
         if (kind == DialogKind::TableView)
