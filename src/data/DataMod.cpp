@@ -1,6 +1,7 @@
 #include "data/DataMod.h"
 
 #include "data/Layouts.h"
+#include "data/Regeln.h"
 #include "dbui/Dialogs.h"
 #include "engine/Errors.h"
 #include "engine/Session.h"
@@ -78,6 +79,7 @@ TDataModule1::TDataModule1(QObject* parent) : QObject(parent)
         t->setMasterFields(u"IdentNummer"_s);
     }
 
+    data::regelnBinden(*this);
     DataModuleCreate();
 }
 

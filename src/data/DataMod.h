@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class THauptFormularSchnittstelle;
+
 /// The data module: owns every table component and data source of the program. Windows
 /// bind their controls to its data sources and read and write fields through its tables.
 ///
@@ -52,7 +54,12 @@ public:
     void DataModuleCreate();
     void DataModule1Destroy();
 
+    /// The main window the record rules act on; nullptr unregisters it.
+    void setHauptFormular(THauptFormularSchnittstelle* window) { hauptFormular_ = window; }
+    THauptFormularSchnittstelle* hauptFormular() const { return hauptFormular_; }
+
 private:
+    THauptFormularSchnittstelle* hauptFormular_ = nullptr;
     engine::Table* makeTable(const QString& name, const QString& alias, const QString& table);
 };
 

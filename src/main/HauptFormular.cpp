@@ -5,9 +5,12 @@
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBEdit.h"
+#include "dbui/controls/DBGrid.h"
+#include "dbui/controls/DBLookupComboBox.h"
 #include "dbui/navigator/NavigatorBar.h"
 #include "dbui/navigator/RecordNavigator.h"
 #include "main/GuardedTabWidget.h"
+#include "main/KostenSeite.h"
 #include "main/StammdatenSeite.h"
 #include "settings/Copyright.h"
 #include "settings/HilfeFormular.h"
@@ -30,6 +33,8 @@ THauptFormular::THauptFormular(QWidget* parent)
 {
     ui->setupUi(this);
     HauptFormular = this;
+    if (DataModule1)
+        DataModule1->setHauptFormular(this);
 
     // Centred on the screen it opens on.
     if (const QScreen* screen = this->screen()) {
@@ -60,12 +65,18 @@ THauptFormular::THauptFormular(QWidget* parent)
 
 THauptFormular::~THauptFormular()
 {
+    if (DataModule1 && DataModule1->hauptFormular() == this)
+        DataModule1->setHauptFormular(nullptr);
     if (HauptFormular == this)
         HauptFormular = nullptr;
 }
 
 GuardedTabWidget* THauptFormular::PageCtrlMain() const { return ui->PageCtrlMain; }
 QWidget* THauptFormular::TabStammDaten() const { return stammdaten_; }
+QWidget* THauptFormular::TabKosten() const
+{
+    return kosten_;
+}
 QLabel* THauptFormular::TPanelStatus() const { return ui->TPanelStatus; }
 QLabel* THauptFormular::TPanelMessage() const { return ui->TPanelMessage; }
 QLabel* THauptFormular::TPanelFilter() const { return ui->TPanelFilter; }
@@ -83,7 +94,11 @@ void THauptFormular::createPages()
     };
     tabMemo_ = page(u"TabMemo"_s, u"Memo"_s);
     tabHistorie_ = page(u"TabHistorie"_s, u"Historie"_s);
-    tabKosten_ = page(u"TabKosten"_s, u" Var. Kosten"_s);
+    kosten_ = new TKostenSeite(*this, ui->PageCtrlMain);
+    ui->PageCtrlMain->addTab(kosten_, u" Var. Kosten"_s);
+    for (QAbstractButton* button : {kosten_->TBtnVarKostenNeu(), kosten_->TBtnVarKostenSpeichern(),
+                                    kosten_->TBtnVarKostenLoeschen()})
+        addModeBoundButton(button);
     tabMonatsAuswertung_ = page(u"TabMonatsAuswertung"_s, u"Monatsauswertung"_s);
     tabMonatsuebersicht_ = page(u"TabMonatsuebersicht"_s, u"Monatsübersicht"_s);
     ui->PageCtrlMain->setStyleSheet(u"QTabBar::tab { min-width: 95px; }"_s);
@@ -126,6 +141,8 @@ void THauptFormular::FormCreate()
     StartDatum = QDate::currentDate();
     StartJahrText = QString::number(StartDatum.year());
     StartMonatName = Monatsname(StartDatum.month());
+    kosten_->setItemIndex(0);
+    kosten_->jahrVorwaehlen(StartJahrText);
     applySettings();
 }
 
@@ -212,7 +229,7 @@ bool THauptFormular::PageCtrlMainChanging(int from, int to)
                                 {Button::Ok});
         allowed = false;
     }
-    if (leaving == tabKosten_ && DataModule1->TTblVarKosten->state() == engine::TableState::Insert) {
+    if (leaving == kosten_ && DataModule1->TTblVarKosten->state() == engine::TableState::Insert) {
         dbui::dialogs().message(MessageKind::Warning,
                                 u"Bitte speichern Sie zunächst den neuen Kostendatensatz ab "
                                 "(Speichern-Taste) oder verwerfen Sie die Daten (Löschen-Taste)."_s,
@@ -238,9 +255,11 @@ void THauptFormular::PageCtrlMainChange()
     } else if (page == tabMemo_) {
         navigator_->setBarEnabled(true);
         keys(true, false, false, false);
-    } else if (page == tabHistorie_ || page == tabKosten_) {
+    } else if (page == tabHistorie_ || page == kosten_) {
         navigator_->setBarEnabled(true);
         keys(false, false, false, false);
+        if (page == kosten_)
+            kosten_->TDBGridVarKosten()->setFocus();
     } else {
         // the month tabs compute for one machine: no moving away from it there
         navigator_->setBarEnabled(false);
@@ -263,4 +282,40 @@ void THauptFormular::addModeBoundButton(QAbstractButton* button)
 {
     modeBoundButtons_.append(button);
     button->setEnabled(inChangeMode());
+}
+
+void THauptFormular::zeigeStammdaten()
+{
+    ui->PageCtrlMain->setCurrentWidget(stammdaten_);
+}
+
+void THauptFormular::fokusIdentNr()
+{
+    stammdaten_->EditIdentNr()->setFocus();
+}
+
+void THauptFormular::fokusKostenSpalte(const QString& field)
+{
+    kosten_->TDBGridVarKosten()->setFocus();
+    TKostenSeite::GridSpalteWaehlen(*kosten_->TDBGridVarKosten(), field);
+}
+
+QString THauptFormular::gruppeText() const
+{
+    return stammdaten_->DBLkpCmbBoxGruppe()->currentText();
+}
+
+QString THauptFormular::standortText() const
+{
+    return stammdaten_->DBLkpCmbBoxStandort()->currentText();
+}
+
+void THauptFormular::kostenSichtAlle()
+{
+    kosten_->setItemIndex(0);
+}
+
+QString THauptFormular::freierTerminName(int n) const
+{
+    return stammdaten_->LabelFreierTermin(n)->text();
 }

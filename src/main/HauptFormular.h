@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Regeln.h"
 #include "engine/Filter.h"
 
 #include <QDate>
@@ -10,6 +11,7 @@ class QLabel;
 class QAbstractButton;
 class GuardedTabWidget;
 class TStammdatenSeite;
+class TKostenSeite;
 
 namespace Ui {
 class THauptFormular;
@@ -24,7 +26,7 @@ enum class MessageKind;
 /// The main window: the machine register with its six tabs, the record navigator, the menus
 /// and the status row. Each tab page is a class of its own; this window starts the program's
 /// work, guards the tabs and answers the navigator's events.
-class THauptFormular : public QMainWindow {
+class THauptFormular : public QMainWindow, public THauptFormularSchnittstelle {
     Q_OBJECT
 
 public:
@@ -45,7 +47,8 @@ public:
     QWidget* TabStammDaten() const;
     QWidget* TabMemo() const { return tabMemo_; }
     QWidget* TabHistorie() const { return tabHistorie_; }
-    QWidget* TabKosten() const { return tabKosten_; }
+    QWidget* TabKosten() const;
+    TKostenSeite* kosten() const { return kosten_; }
     QWidget* TabMonatsAuswertung() const { return tabMonatsAuswertung_; }
     QWidget* TabMonatsuebersicht() const { return tabMonatsuebersicht_; }
     TStammdatenSeite* stammdaten() const { return stammdaten_; }
@@ -88,6 +91,16 @@ public:
     /// Makes `edit` the popup menu's target and runs "Nächsten Termin" for it.
     void terminFortschreiben(QWidget* edit);
 
+    // What the record rules ask of the window.
+    void zeigeStammdaten() override;
+    void fokusIdentNr() override;
+    void fokusKostenSpalte(const QString& field) override;
+    QString gruppeText() const override;
+    QString standortText() const override;
+    void kostenSichtAlle() override;
+    QString freierTerminName(int n) const override;
+    void terminFortschreiben(const QString& code) override;
+
     // Machine filters.
     void GruppeClick();
     void Standort1Click();
@@ -110,7 +123,7 @@ private:
     TStammdatenSeite* stammdaten_ = nullptr;
     QWidget* tabMemo_ = nullptr;
     QWidget* tabHistorie_ = nullptr;
-    QWidget* tabKosten_ = nullptr;
+    TKostenSeite* kosten_ = nullptr;
     QWidget* tabMonatsAuswertung_ = nullptr;
     QWidget* tabMonatsuebersicht_ = nullptr;
     dbui::RecordNavigator* navigator_ = nullptr;

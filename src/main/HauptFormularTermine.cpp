@@ -110,3 +110,13 @@ void THauptFormular::terminFortschreiben(QWidget* edit)
     stammdaten_->setPopupZiel(edit);
     NchstenTermin1Click();
 }
+
+void THauptFormular::terminFortschreiben(const QString& code)
+{
+    // the codes in the order of the appointment edits
+    static const QStringList codes{u"TUV"_s, u"UVV"_s, u"KLW"_s, u"GRW"_s,
+                                   u"BST"_s, u"FT1"_s, u"FT2"_s, u"FT3"_s};
+    const qsizetype index = codes.indexOf(code);
+    if (index >= 0)
+        terminFortschreiben(stammdaten_->terminEdits().at(index));
+}

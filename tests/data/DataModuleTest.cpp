@@ -251,6 +251,9 @@ TEST_F(DataTest, DetailsFollowTheMachineWithTheHistoryOnTenCharacters)
     dm.TTblVarKosten->fieldByName(u"Sonstigekosten1"_s)->setAsFloat(5);
     EXPECT_EQ(dm.TTblVarKosten->fieldByName(u"SonstigeKosten1"_s)->asFloat(), 5.0);
     EXPECT_EQ(dm.TTblVarKosten->fieldByName(u"WartungsKosten"_s)->fieldName(), u"Wartungskosten"_s);
+    // what the record rules ask of every line
+    dm.TTblVarKosten->fieldByName(u"BelegDatum"_s)->setAsString(u"01.02.2004"_s);
+    dm.TTblVarKosten->fieldByName(u"Betriebsstunden"_s)->setAsFloat(1);
     dm.TTblVarKosten->post();
     EXPECT_EQ(dm.TTblVarKosten->fieldByName(u"IdentNummer"_s)->asString(), u"LADER"_s);
     dm.TTblMain->first();

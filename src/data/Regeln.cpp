@@ -1,0 +1,150 @@
+#include "data/Regeln.h"
+
+#include "data/DataMod.h"
+#include "data/Globals.h"
+#include "dbui/Dialogs.h"
+#include "engine/Errors.h"
+#include "engine/Table.h"
+
+using namespace Qt::StringLiterals;
+using dbui::Button;
+using dbui::MessageKind;
+
+namespace data {
+
+namespace {
+
+void fehler(const QString& text)
+{
+    dbui::dialogs().message(MessageKind::Error, text, {Button::Ok});
+}
+
+bool leer(const engine::Table& table, const QString& field)
+{
+    return table.fieldByName(field)->asString().isEmpty();
+}
+
+// Lookup lists grow with every new name a machine is stored with; the row is posted at once.
+void listeErgaenzen(engine::Table& liste, const QString& feld, const QString& text)
+{
+    if (text.isEmpty() || liste.findKey({text}))
+        return;
+    liste.insert();
+    liste.fieldByName(feld)->setAsString(text);
+    liste.post();
+}
+
+} // namespace
+
+void TTblMainBeforePost(TDataModule1& dm, engine::Table& table)
+{
+    THauptFormularSchnittstelle* fenster = dm.hauptFormular();
+    if (leer(table, u"IdentNummer"_s)) {
+        fehler(u"Bitte geben Sie unbedingt eine Indentifikationsnummer ein oder brechen Sie die "
+               "Eingabe ab (X-Symboltaste)"_s);
+        if (fenster) {
+            fenster->zeigeStammdaten();
+            fenster->fokusIdentNr();
+        }
+        throw engine::SilentAbort();
+    }
+    if (!fenster)
+        return;
+    listeErgaenzen(*dm.TTblGruppe, u"Gruppe"_s, fenster->gruppeText());
+    listeErgaenzen(*dm.TblStandort, u"Standort"_s, fenster->standortText());
+}
+
+void TTblVarKostenBeforeInsert(TDataModule1& dm, engine::Table&)
+{
+    if (THauptFormularSchnittstelle* fenster = dm.hauptFormular())
+        fenster->kostenSichtAlle();
+}
+
+void TTblVarKostenBeforePost(TDataModule1& dm, engine::Table& table)
+{
+    THauptFormularSchnittstelle* fenster = dm.hauptFormular();
+    auto ablehnen = [fenster](const QString& spalte) {
+        if (fenster)
+            fenster->fokusKostenSpalte(spalte);
+        throw engine::SilentAbort();
+    };
+    if (leer(table, u"BelegDatum"_s)) {
+        fehler(u"Bitte geben Sie ein Datum ein, da sonst eine zeiltliche Zuordnung der Kosten "
+               "nicht möglich ist"_s);
+        ablehnen(u"BelegDatum"_s);
+    }
+    static const QStringList kostenFelder{
+        u"ReparaturKosten"_s, u"ReifenKosten"_s,    u"Wartungskosten"_s,  u"Untersuchungskosten"_s,
+        u"Benzinkosten"_s,    u"SonstigeKosten1"_s, u"SonstigeKosten2"_s, u"SonstigeKosten3"_s};
+    qsizetype anzahl = 0;
+    for (const QString& feld : kostenFelder)
+        if (!leer(table, feld))
+            ++anzahl;
+    if (anzahl > 1) {
+        fehler(u"Bitte geben Sie nur eine Kostenart pro Zeile ein."_s);
+        ablehnen(u"ReparaturKosten"_s);
+    }
+    if (anzahl == 0) {
+        fehler(u"Bitte geben Sie noch die Kosten in die entsprechende Spalte ein."_s);
+        ablehnen(u"ReparaturKosten"_s);
+    }
+    if (leer(table, u"Betriebsstunden"_s) &&
+        dbui::dialogs().message(
+            MessageKind::Confirmation,
+            u"Möchten Sie bei diesem Kostendatensatz keine Betriebsstunden eingeben"_s,
+            {Button::Yes, Button::No}) == Button::Yes)
+        ablehnen(u"Betriebsstunden"_s);
+
+    const QDate datum = table.fieldByName(u"BelegDatum"_s)->asDate();
+    table.fieldByName(u"Jahr"_s)->setAsString(u"%1"_s.arg(datum.year(), 4, 10, QLatin1Char('0')));
+    table.fieldByName(u"Monat"_s)->setAsString(Monatsname(datum.month()));
+}
+
+void TTblVarKostenAfterPost(TDataModule1& dm, engine::Table& table)
+{
+    engine::Table& maschine = *dm.TTblMain;
+    const double stunden = table.fieldByName(u"Betriebsstunden"_s)->asFloat();
+    engine::Field* maschinenStunden = maschine.fieldByName(u"Betriebsstunden"_s);
+    if (stunden > maschinenStunden->asFloat()) {
+        maschine.edit();
+        maschinenStunden->setAsFloat(stunden);
+        maschine.post();
+    }
+
+    const QString code = table.fieldByName(u"TerminKz"_s)->asString();
+    THauptFormularSchnittstelle* fenster = dm.hauptFormular();
+    // the question only makes sense when there is a window to roll the appointment forward
+    if (code.isEmpty() || !fenster)
+        return;
+    auto frei = [fenster](int n) {
+        return u"Möchten Sie den "_s + fenster->freierTerminName(n) + u" fortschreiben"_s;
+    };
+    const QList<std::pair<QString, QString>> fragen{
+        {u"TUV"_s, u"Möchten Sie den TÜV-Termin fortschreiben"_s},
+        {u"UVV"_s, u"Möchten Sie den UVV-Termin fortschreiben"_s},
+        {u"KLW"_s, u"Möchten Sie den Kleine Wartung Termin fortschreiben"_s},
+        {u"GRW"_s, u"Möchten Sie den Große Wartung Termin fortschreiben"_s},
+        {u"FT1"_s, frei(1)},
+        {u"FT2"_s, frei(2)},
+        {u"FT3"_s, frei(3)},
+        {u"BST"_s, u"Möchten Sie den Betriebsstundentermin fortschreiben"_s}};
+    for (const auto& [kennung, frage] : fragen) {
+        if (code != kennung)
+            continue;
+        if (dbui::dialogs().message(MessageKind::Confirmation, frage, {Button::Yes, Button::No}) ==
+            Button::Yes)
+            fenster->terminFortschreiben(kennung);
+        return;
+    }
+}
+
+void regelnBinden(TDataModule1& dm)
+{
+    TDataModule1* m = &dm;
+    dm.TTblMain->beforePost = [m](engine::Table& t) { TTblMainBeforePost(*m, t); };
+    dm.TTblVarKosten->beforeInsert = [m](engine::Table& t) { TTblVarKostenBeforeInsert(*m, t); };
+    dm.TTblVarKosten->beforePost = [m](engine::Table& t) { TTblVarKostenBeforePost(*m, t); };
+    dm.TTblVarKosten->afterPost = [m](engine::Table& t) { TTblVarKostenAfterPost(*m, t); };
+}
+
+} // namespace data
