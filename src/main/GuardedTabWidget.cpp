@@ -66,7 +66,8 @@ void GuardedTabWidget::keyPressEvent(QKeyEvent* event)
 {
     if (event->modifiers() & Qt::ControlModifier &&
         (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
-        const int step = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+        const int step =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier) ? -1 : 1;
         requestCurrentIndex((currentIndex() + step + count()) % count());
         event->accept();
         return;

@@ -57,7 +57,9 @@ THauptFormular::THauptFormular(QWidget* parent)
             edit->setDataField(field);
         }
     }
-    ui->PageCtrlMain->canChange = [this](int from, int to) { return PageCtrlMainChanging(from, to); };
+    ui->PageCtrlMain->canChange = [this](int from, int to) {
+        return PageCtrlMainChanging(from, to);
+    };
     connect(ui->PageCtrlMain, &QTabWidget::currentChanged, this,
             dbui::guard([this] { PageCtrlMainChange(); }));
     dbui::guarded([this] { FormCreate(); });
@@ -71,16 +73,34 @@ THauptFormular::~THauptFormular()
         HauptFormular = nullptr;
 }
 
-GuardedTabWidget* THauptFormular::PageCtrlMain() const { return ui->PageCtrlMain; }
-QWidget* THauptFormular::TabStammDaten() const { return stammdaten_; }
+GuardedTabWidget* THauptFormular::PageCtrlMain() const
+{
+    return ui->PageCtrlMain;
+}
+QWidget* THauptFormular::TabStammDaten() const
+{
+    return stammdaten_;
+}
 QWidget* THauptFormular::TabKosten() const
 {
     return kosten_;
 }
-QLabel* THauptFormular::TPanelStatus() const { return ui->TPanelStatus; }
-QLabel* THauptFormular::TPanelMessage() const { return ui->TPanelMessage; }
-QLabel* THauptFormular::TPanelFilter() const { return ui->TPanelFilter; }
-QLabel* THauptFormular::TPaGlobalEdit() const { return ui->TPaGlobalEdit; }
+QLabel* THauptFormular::TPanelStatus() const
+{
+    return ui->TPanelStatus;
+}
+QLabel* THauptFormular::TPanelMessage() const
+{
+    return ui->TPanelMessage;
+}
+QLabel* THauptFormular::TPanelFilter() const
+{
+    return ui->TPanelFilter;
+}
+QLabel* THauptFormular::TPaGlobalEdit() const
+{
+    return ui->TPaGlobalEdit;
+}
 
 void THauptFormular::createPages()
 {
@@ -107,19 +127,24 @@ void THauptFormular::createPages()
 
 void THauptFormular::connectMenus()
 {
-    connect(ui->TBitBtnEnde, &QPushButton::clicked, this, dbui::guard([this] { TBitBtnEndeClick(); }));
+    connect(ui->TBitBtnEnde, &QPushButton::clicked, this,
+            dbui::guard([this] { TBitBtnEndeClick(); }));
     connect(ui->Beenden1, &QAction::triggered, this, dbui::guard([this] { Beenden1Click(); }));
     connect(ui->Copyright1, &QAction::triggered, this, dbui::guard([this] { Copyright1Click(); }));
-    connect(ui->ErsteSchritte1, &QAction::triggered, this, dbui::guard([this] { ErsteSchritte1Click(); }));
-    connect(ui->Bearbeiten1, &QMenu::aboutToShow, this, dbui::guard([this] { Bearbeiten1Click(); }));
-    connect(ui->Ausschneiden1, &QAction::triggered, this, dbui::guard([this] { Ausschneiden1Click(); }));
+    connect(ui->ErsteSchritte1, &QAction::triggered, this,
+            dbui::guard([this] { ErsteSchritte1Click(); }));
+    connect(ui->Bearbeiten1, &QMenu::aboutToShow, this,
+            dbui::guard([this] { Bearbeiten1Click(); }));
+    connect(ui->Ausschneiden1, &QAction::triggered, this,
+            dbui::guard([this] { Ausschneiden1Click(); }));
     connect(ui->Kopieren1, &QAction::triggered, this, dbui::guard([this] { Kopieren1Click(); }));
     connect(ui->Einfgen1, &QAction::triggered, this, dbui::guard([this] { Einfgen1Click(); }));
     connect(ui->Gruppe, &QAction::triggered, this, dbui::guard([this] { GruppeClick(); }));
     connect(ui->Standort1, &QAction::triggered, this, dbui::guard([this] { Standort1Click(); }));
     connect(stammdaten_->NchstenTermin1(), &QAction::triggered, this,
             dbui::guard([this] { NchstenTermin1Click(); }));
-    connect(ui->GruppeStandort1, &QAction::triggered, this, dbui::guard([this] { GruppeStandort1Click(); }));
+    connect(ui->GruppeStandort1, &QAction::triggered, this,
+            dbui::guard([this] { GruppeStandort1Click(); }));
     const QList<std::pair<QAction*, dbui::NavButton>> navigatorItems{
         {ui->Suchen1, dbui::NavButton::nbSearch},
         {ui->Weitersuchen1, dbui::NavButton::nbSearchNext},
@@ -162,14 +187,18 @@ void THauptFormular::applySettings()
         QString setting, var, monat, fuhrpark;
     };
     const QList<CostKind> kinds{
-        {u"NameReparaturkosten"_s, u"ReparaturKosten"_s, u"Reparaturkosten"_s, u"ReparaturKosten"_s},
+        {u"NameReparaturkosten"_s, u"ReparaturKosten"_s, u"Reparaturkosten"_s,
+         u"ReparaturKosten"_s},
         {u"NameReifenkosten"_s, u"ReifenKosten"_s, u"Reifenkosten"_s, u"ReifenKosten"_s},
         {u"NameWartungskosten"_s, u"Wartungskosten"_s, u"Wartungskosten"_s, u"WartungKosten"_s},
-        {u"NameUntersuchungskosten"_s, u"Untersuchungskosten"_s, u"Untersuchungskosten"_s, u"UntersuchungKosten"_s},
+        {u"NameUntersuchungskosten"_s, u"Untersuchungskosten"_s, u"Untersuchungskosten"_s,
+         u"UntersuchungKosten"_s},
         {u"NameBenzinkosten"_s, u"Benzinkosten"_s, u"Benzinkosten"_s, u"VerbrauchKosten"_s},
         {u"NameSonstigekosten1"_s, u"SonstigeKosten1"_s, u"Sonstigekosten1"_s, u"SonstigeKosten"_s},
-        {u"NameSonstigekosten2"_s, u"SonstigeKosten2"_s, u"Sonstigekosten2"_s, u"Sonstige2Kosten"_s},
-        {u"NameSonstigekosten3"_s, u"SonstigeKosten3"_s, u"Sonstigekosten3"_s, u"Sonstige3Kosten"_s}};
+        {u"NameSonstigekosten2"_s, u"SonstigeKosten2"_s, u"Sonstigekosten2"_s,
+         u"Sonstige2Kosten"_s},
+        {u"NameSonstigekosten3"_s, u"SonstigeKosten3"_s, u"Sonstigekosten3"_s,
+         u"Sonstige3Kosten"_s}};
     auto caption = [](engine::Table* table, const QString& field, const QString& text) {
         if (engine::Field* f = table->findField(field))
             f->setDisplayLabel(text);
@@ -223,10 +252,11 @@ bool THauptFormular::PageCtrlMainChanging(int from, int to)
     if (!DataModule1)
         return true;
     if (leaving == stammdaten_ && DataModule1->TTblMain->state() == engine::TableState::Insert) {
-        dbui::dialogs().message(MessageKind::Warning,
-                                u"Bitte speichern Sie zunächst die neue Maschine ab (Haken-Symboltaste) "
-                                "oder verwerfen Sie die Daten (X-Symboltaste)."_s,
-                                {Button::Ok});
+        dbui::dialogs().message(
+            MessageKind::Warning,
+            u"Bitte speichern Sie zunächst die neue Maschine ab (Haken-Symboltaste) "
+            "oder verwerfen Sie die Daten (X-Symboltaste)."_s,
+            {Button::Ok});
         allowed = false;
     }
     if (leaving == kosten_ && DataModule1->TTblVarKosten->state() == engine::TableState::Insert) {

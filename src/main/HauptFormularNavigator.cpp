@@ -61,8 +61,12 @@ void THauptFormular::createNavigator()
     navigator_->setStatusLabel(ui->TPanelStatus);
     navigator_->setMessageLabel(ui->TPanelMessage);
 
-    navigator_->beforeHandle = [this](NavButton b, Qt::KeyboardModifiers s) { TDBExtenderMainBeforeHandleNBBtn(b, s); };
-    navigator_->afterHandle = [this](NavButton b, Qt::KeyboardModifiers s) { TDBExtenderMainAfterHandleNBBtn(b, s); };
+    navigator_->beforeHandle = [this](NavButton b, Qt::KeyboardModifiers s) {
+        TDBExtenderMainBeforeHandleNBBtn(b, s);
+    };
+    navigator_->afterHandle = [this](NavButton b, Qt::KeyboardModifiers s) {
+        TDBExtenderMainAfterHandleNBBtn(b, s);
+    };
     navigator_->showMessage = [this](QString& text, MessageKind kind, bool& handled) {
         TDBExtenderMainShowMessage(text, kind, handled);
     };
@@ -89,12 +93,16 @@ void THauptFormular::FormShow()
     navigator_->setGlobalEditManaged(true);
     if (DataModule1 && DataModule1->TTblEinstellungenPriv->isActive() &&
         !DataModule1->TTblEinstellungenPriv->isEmpty() &&
-        DataModule1->TTblEinstellungenPriv->fieldByName(u"Schreibschutz"_s)->asBoolean() && !NurLeserechte)
+        DataModule1->TTblEinstellungenPriv->fieldByName(u"Schreibschutz"_s)->asBoolean() &&
+        !NurLeserechte)
         navigator_->execute(NavButton::nbGlobalEdit);
     ModusAnzeigen();
 }
 
-bool THauptFormular::inChangeMode() const { return navigator_ && navigator_->globalEdit(); }
+bool THauptFormular::inChangeMode() const
+{
+    return navigator_ && navigator_->globalEdit();
+}
 
 void THauptFormular::ModusAnzeigen()
 {
@@ -119,9 +127,9 @@ void THauptFormular::TDBExtenderMainAfterHandleNBBtn(NavButton button, Qt::Keybo
 {
     engine::Table* main = DataModule1 ? DataModule1->TTblMain : nullptr;
     if (button == NavButton::nbDupRecord && main && main->state() == engine::TableState::Insert) {
-        dbui::dialogs().message(MessageKind::Information,
-                                u"Bitte geben Sie anschließend die neue Identifikationsnummer ein!"_s,
-                                {Button::Ok});
+        dbui::dialogs().message(
+            MessageKind::Information,
+            u"Bitte geben Sie anschließend die neue Identifikationsnummer ein!"_s, {Button::Ok});
         stammdaten_->EditIdentNr()->setFocus();
         // the copy must not keep the old number
         main->fieldByName(u"IdentNummer"_s)->clear();
@@ -192,7 +200,8 @@ void THauptFormular::Bearbeiten1Click()
     ui->Weitersuchen1->setEnabled(navigator_->canSearchNext());
     ui->Filtereinaus1->setEnabled(navigator_->isFilterDefined());
     const QWidget* page = ui->PageCtrlMain->currentWidget();
-    ui->InkrSucheneinaus1->setEnabled(page != tabMonatsAuswertung_ && page != tabMonatsuebersicht_ &&
+    ui->InkrSucheneinaus1->setEnabled(page != tabMonatsAuswertung_ &&
+                                      page != tabMonatsuebersicht_ &&
                                       navigator_->incrementalSearchAvailable());
     ui->Suchen1->setEnabled(true);
     ui->Lesezeichensetzen1->setEnabled(true);
@@ -244,7 +253,8 @@ void THauptFormular::GruppeClick()
 {
     navigator_->setFilterActive(false);
     const QString gruppe = DataModule1->TTblMain->fieldByName(u"Gruppe"_s)->asString();
-    FilterBedingungen = {{u"Gruppe"_s, engine::FilterCondition::Equal, gruppe, engine::FilterCondition::None}};
+    FilterBedingungen = {
+        {u"Gruppe"_s, engine::FilterCondition::Equal, gruppe, engine::FilterCondition::None}};
     FilterName = u"Gruppe"_s;
     FilterSetzen(1);
 }
@@ -253,7 +263,8 @@ void THauptFormular::Standort1Click()
 {
     navigator_->setFilterActive(false);
     const QString standort = DataModule1->TTblMain->fieldByName(u"Standort"_s)->asString();
-    FilterBedingungen = {{u"Standort"_s, engine::FilterCondition::Equal, standort, engine::FilterCondition::None}};
+    FilterBedingungen = {
+        {u"Standort"_s, engine::FilterCondition::Equal, standort, engine::FilterCondition::None}};
     FilterName = u"Standort"_s;
     FilterSetzen(1);
 }
@@ -263,8 +274,9 @@ void THauptFormular::GruppeStandort1Click()
     navigator_->setFilterActive(false);
     const QString standort = DataModule1->TTblMain->fieldByName(u"Standort"_s)->asString();
     const QString gruppe = DataModule1->TTblMain->fieldByName(u"Gruppe"_s)->asString();
-    FilterBedingungen = {{u"Standort"_s, engine::FilterCondition::Equal, standort, engine::FilterCondition::And},
-                         {u"Gruppe"_s, engine::FilterCondition::Equal, gruppe, engine::FilterCondition::None}};
+    FilterBedingungen = {
+        {u"Standort"_s, engine::FilterCondition::Equal, standort, engine::FilterCondition::And},
+        {u"Gruppe"_s, engine::FilterCondition::Equal, gruppe, engine::FilterCondition::None}};
     FilterName = u"Gruppe+Standort"_s;
     FilterSetzen(2);
 }
@@ -278,7 +290,8 @@ void THauptFormular::FilterSetzen(int anzahl)
     }
     navigator_->setFilterActive(false);
     dbui::dialogs().message(MessageKind::Information,
-                            FilterName + u"- zur Zeit keine Fahrzeuge nach der Filterung"_s, {Button::Ok});
+                            FilterName + u"- zur Zeit keine Fahrzeuge nach der Filterung"_s,
+                            {Button::Ok});
 }
 
 void THauptFormular::FilterMeldungZeigen()
@@ -286,7 +299,8 @@ void THauptFormular::FilterMeldungZeigen()
     dbui::dialogs().message(
         MessageKind::Information,
         u"Achtung - ein Filter wurde eingeschaltet - Sie können ihn über die Symbolleiste wieder "
-        "ausschalten"_s + u"\r\r"_s + u"Anzahl Maschinen in dieser Gruppe: "_s +
+        "ausschalten"_s +
+            u"\r\r"_s + u"Anzahl Maschinen in dieser Gruppe: "_s +
             QString::number(DataModule1->TTblMain->recordCount()),
         {Button::Ok});
 }

@@ -29,7 +29,8 @@ struct Termin {
 QString fehlerText(const QString& was)
 {
     return u"Terminfortschreibung nicht möglich - Sie haben entweder keinen "_s + was +
-           u" eingetragen"_s + u" oder kein entsprechendes Terminintervall im Einstellungen-Formular definiert."_s;
+           u" eingetragen"_s +
+           u" oder kein entsprechendes Terminintervall im Einstellungen-Formular definiert."_s;
 }
 
 } // namespace
@@ -68,9 +69,11 @@ void THauptFormular::NchstenTermin1Click()
         {u"UVVTermin"_s, u"UVVTIntervall"_s, u"UVV"_s, u"UVV Termin erfolgreich fortgeschrieben."_s,
          fehlerText(u"UVV Termin"_s)},
         {u"WartungKleinTermin"_s, u"WartungKleinTIntervall"_s, u"WartungKlein"_s,
-         u"Kleine Wartungstermin erfolgreich fortgeschrieben."_s, fehlerText(u"Kl. Wartungstermin"_s)},
+         u"Kleine Wartungstermin erfolgreich fortgeschrieben."_s,
+         fehlerText(u"Kl. Wartungstermin"_s)},
         {u"WartungGrossTermin"_s, u"WartungGrossTIntervall"_s, u"WartungGross"_s,
-         u"Große Wartungstermin erfolgreich fortgeschrieben."_s, fehlerText(u"Gr. Wartungstermin"_s)},
+         u"Große Wartungstermin erfolgreich fortgeschrieben."_s,
+         fehlerText(u"Gr. Wartungstermin"_s)},
         {u"BetriebsstundenTermin"_s, u"BetriebsstundenTIntervall"_s, QString(),
          u"Betriebsstunden erfolgreich fortgeschrieben."_s, fehlerText(u"Betriebsstundentermin"_s)},
         {u"FreierTermin1"_s, u"FreierT1Intervall"_s, u"FreierTermin1"_s,

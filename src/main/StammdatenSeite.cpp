@@ -76,9 +76,18 @@ TStammdatenSeite::TStammdatenSeite(QWidget* parent)
 
 TStammdatenSeite::~TStammdatenSeite() = default;
 
-dbui::DBEdit* TStammdatenSeite::EditIdentNr() const { return ui->EditIdentNr; }
-dbui::DBLookupComboBox* TStammdatenSeite::DBLkpCmbBoxGruppe() const { return ui->DBLkpCmbBoxGruppe; }
-dbui::DBLookupComboBox* TStammdatenSeite::DBLkpCmbBoxStandort() const { return ui->DBLkpCmbBoxStandort; }
+dbui::DBEdit* TStammdatenSeite::EditIdentNr() const
+{
+    return ui->EditIdentNr;
+}
+dbui::DBLookupComboBox* TStammdatenSeite::DBLkpCmbBoxGruppe() const
+{
+    return ui->DBLkpCmbBoxGruppe;
+}
+dbui::DBLookupComboBox* TStammdatenSeite::DBLkpCmbBoxStandort() const
+{
+    return ui->DBLkpCmbBoxStandort;
+}
 
 QLabel* TStammdatenSeite::LblFreifeld(int number) const
 {
@@ -92,7 +101,12 @@ QLabel* TStammdatenSeite::LabelFreierTermin(int number) const
 
 QList<dbui::DBEdit*> TStammdatenSeite::terminEdits() const
 {
-    return {ui->EditTuevTermin,           ui->EditUVVTermin,         ui->EditWartungKleinTermin,
-            ui->EditWartungGrossTermin,   ui->EditBetriebsstundenTermin, ui->EditFreierTermin1,
-            ui->EditFreierTermin2,        ui->EditFreierTermin3};
+    return {ui->EditTuevTermin,
+            ui->EditUVVTermin,
+            ui->EditWartungKleinTermin,
+            ui->EditWartungGrossTermin,
+            ui->EditBetriebsstundenTermin,
+            ui->EditFreierTermin1,
+            ui->EditFreierTermin2,
+            ui->EditFreierTermin3};
 }

@@ -27,8 +27,8 @@ public:
     dbui::DBEdit* EditIdentNr() const;
     dbui::DBLookupComboBox* DBLkpCmbBoxGruppe() const;
     dbui::DBLookupComboBox* DBLkpCmbBoxStandort() const;
-    QLabel* LblFreifeld(int number) const;        ///< 1..10
-    QLabel* LabelFreierTermin(int number) const;  ///< 1..3
+    QLabel* LblFreifeld(int number) const;       ///< 1..10
+    QLabel* LabelFreierTermin(int number) const; ///< 1..3
     /// The eight appointment edits, in the order TÜV, UVV, small and large maintenance,
     /// operating hours, free appointments 1 to 3.
     QList<dbui::DBEdit*> terminEdits() const;

@@ -4,7 +4,10 @@
 
 using namespace Qt::StringLiterals;
 
-QString datumsFehlerText() { return u"Ungültiges Argument zum Codieren des Datums"_s; }
+QString datumsFehlerText()
+{
+    return u"Ungültiges Argument zum Codieren des Datums"_s;
+}
 
 QDate naechsterTermin(const QDate& alt, int months)
 {
