@@ -25,7 +25,7 @@ constexpr auto L = FieldType::Logical;
 constexpr auto Memo = FieldType::Memo;
 
 // One row of a layout: the stored field and how the data module shows it.
-struct Spec {
+struct Column {
     QString name;
     FieldType type;
     int size = 0;
@@ -40,15 +40,15 @@ const QString moneyFormat = u"###,###,##0.00"_s;
 
 struct Layout {
     QString table;
-    QList<Spec> fields;
+    QList<Column> fields;
     QList<IndexDef> indexes;
     bool declared; // the data module declares the fields (else they come from the file)
 };
 
-QList<Spec> numbered(const QString& prefix, int count, FieldType type, int size,
+QList<Column> numbered(const QString& prefix, int count, FieldType type, int size,
                      const QString& captionPrefix = {})
 {
-    QList<Spec> out;
+    QList<Column> out;
     for (int i = 1; i <= count; ++i)
         out.append({prefix + QString::number(i), type, size,
                     captionPrefix.isEmpty() ? QString() : captionPrefix + QString::number(i)});
@@ -60,9 +60,9 @@ const QList<Layout>& layouts()
     static const QList<Layout> all = [] {
         QList<Layout> l;
 
-        QList<Spec> stamm{{u"IdentNummer"_s, T, 30}, {u"Gruppe"_s, T, 30}, {u"Standort"_s, T, 30}};
+        QList<Column> stamm{{u"IdentNummer"_s, T, 30}, {u"Gruppe"_s, T, 30}, {u"Standort"_s, T, 30}};
         stamm += numbered(u"Bezeichnung"_s, 3, T, 30);
-        stamm += QList<Spec>{{u"Hersteller/Typ"_s, T, 30},
+        stamm += QList<Column>{{u"Hersteller/Typ"_s, T, 30},
                              {u"Baujahr"_s, T, 4},
                              {u"Motorleistung"_s, T, 10},
                              {u"FahrgestellNr"_s, T, 30},
@@ -77,9 +77,9 @@ const QList<Layout>& layouts()
                              {u"BetriebsstundenTermin"_s, N},
                              {u"TÜVTermin"_s, D}};
         stamm += numbered(u"FreierTermin"_s, 3, D, 0);
-        stamm += Spec{u"Betriebsstunden"_s, N};
+        stamm += Column{u"Betriebsstunden"_s, N};
         stamm += numbered(u"Freifeld"_s, 10, T, 30);
-        stamm += Spec{u"Memo"_s, Memo};
+        stamm += Column{u"Memo"_s, Memo};
         l.append({u"KfzStamm.db"_s, stamm, {{{u"IdentNummer"_s}, true}}, true});
 
         l.append({u"TerminKz.db"_s,
@@ -159,8 +159,8 @@ const QList<Layout>& layouts()
 
         l.append({u"Kfzsyspr.DB"_s, {{u"Rights"_s, T, 1}, {u"Schreibschutz"_s, L}}, {}, false});
 
-        QList<Spec> system = numbered(u"NameFreitermin"_s, 3, T, 30);
-        system += QList<Spec>{{u"TÜVTIntervall"_s, I},
+        QList<Column> system = numbered(u"NameFreitermin"_s, 3, T, 30);
+        system += QList<Column>{{u"TÜVTIntervall"_s, I},
                               {u"UVVTIntervall"_s, I},
                               {u"WartungKleinTIntervall"_s, I},
                               {u"WartungGrossTIntervall"_s, I},
@@ -174,11 +174,11 @@ const QList<Layout>& layouts()
              {u"Reparaturkosten"_s, u"Reifenkosten"_s, u"Wartungskosten"_s,
               u"Untersuchungskosten"_s, u"Benzinkosten"_s, u"Sonstigekosten1"_s,
               u"Sonstigekosten2"_s, u"Sonstigekosten3"_s})
-            system += Spec{u"Name"_s + kind, T, 30};
+            system += Column{u"Name"_s + kind, T, 30};
         system += numbered(u"NameHistorieBemerkung"_s, 3, T, 30);
         system += numbered(u"NameVarKostenBemerkung"_s, 3, T, 30);
         // wide enough for the salted PBKDF2 form of the rights password
-        system += Spec{u"MitHeader"_s, T, 160};
+        system += Column{u"MitHeader"_s, T, 160};
         l.append({u"Kfzsyste.DB"_s, system, {}, false});
 
         l.append({u"KfzGruppe.db"_s, {{u"Gruppe"_s, T, 30}}, {{{u"Gruppe"_s}, true}}, true});
@@ -227,7 +227,7 @@ const QList<TableDef>& tableDefs()
         QList<TableDef> out;
         for (const Layout& layout : layouts()) {
             TableDef def{layout.table, {}, layout.indexes};
-            for (const Spec& s : layout.fields)
+            for (const Column& s : layout.fields)
                 def.fields.append(FieldDef{s.name, s.type, s.size});
             out.append(def);
         }
@@ -242,7 +242,7 @@ QList<FieldDecl> declaredFields(const QString& tableName, engine::Table* lookupC
     const Layout* layout = findLayout(tableName);
     if (!layout || !layout->declared)
         return decls;
-    for (const Spec& s : layout->fields) {
+    for (const Column& s : layout->fields) {
         if (s.name == u"ReparaturKosten"_s && engine::sqlTableName(tableName) == u"kfzvar"_s) {
             FieldDecl code{u"TerminKz"_s, T, 3};
             code.keyField = u"NachschlagDummyFeld"_s;
