@@ -3,8 +3,8 @@
 #include "data/DataMod.h"
 #include "dbui/testing/ScriptedDialogs.h"
 #include "engine/Session.h"
+#include "util/Installation.h"
 #include "util/QtPrinters.h"
-#include "util/TempDataDir.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -16,23 +16,7 @@ using namespace Qt::StringLiterals;
 // dialogs installed, and the working directory moved into the installation.
 class DataTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        oldDir_ = QDir::currentPath();
-        QDir::setCurrent(install_.dir());
-        engine::Session& s = engine::Session::defaultSession();
-        s.closeDatabases();
-        s.reload();
-        for (const QString& alias : {u"Kestrova"_s, u"KestrovaPriv"_s})
-            s.addStandardAlias(alias, install_.dataDir());
-        s.saveConfigFile();
-    }
-    void TearDown() override
-    {
-        module_.reset();
-        engine::Session::defaultSession().closeDatabases();
-        QDir::setCurrent(oldDir_);
-    }
+    void TearDown() override { module_.reset(); }
     TDataModule1& module()
     {
         if (!module_)
@@ -47,8 +31,7 @@ protected:
         t->post();
     }
 
-    testutil::TempDataDir install_;
+    testutil::Installation install_;
     dbui::ScopedScriptedDialogs dialogs_;
     std::unique_ptr<TDataModule1> module_;
-    QString oldDir_;
 };

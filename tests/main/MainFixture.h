@@ -7,8 +7,8 @@
 #include "engine/Session.h"
 #include "main/HauptFormular.h"
 #include "main/Program.h"
+#include "util/Installation.h"
 #include "util/QtPrinters.h"
-#include "util/TempDataDir.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,23 +24,10 @@ using namespace Qt::StringLiterals;
 // its own before the program starts (settings, machines), as a previous run would leave them.
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        oldDir_ = QDir::currentPath();
-        QDir::setCurrent(install_.dir());
-        engine::Session& s = engine::Session::defaultSession();
-        s.closeDatabases();
-        s.reload();
-        for (const QString& alias : {u"Kestrova"_s, u"KestrovaPriv"_s})
-            s.addStandardAlias(alias, install_.dataDir());
-        s.saveConfigFile();
-        NurLeserechte = false;
-    }
+    void SetUp() override { NurLeserechte = false; }
     void TearDown() override
     {
         program_.reset();
-        engine::Session::defaultSession().closeDatabases();
-        QDir::setCurrent(oldDir_);
         NurLeserechte = false;
     }
 
@@ -77,7 +64,10 @@ protected:
     engine::Table& machines() { return *DataModule1->TTblMain; }
     dbui::RecordNavigator& navigator() { return *HauptFormular->TDBExtenderMain(); }
     QString current() { return machines().fieldByName(u"IdentNummer"_s)->asString(); }
-    template <typename T> T* find(const QString& name) { return HauptFormular->findChild<T*>(name); }
+    template <typename T> T* find(const QString& name)
+    {
+        return HauptFormular->findChild<T*>(name);
+    }
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : HauptFormular;
@@ -90,8 +80,7 @@ protected:
         action->trigger();
     }
 
-    testutil::TempDataDir install_;
+    testutil::Installation install_;
     dbui::ScopedScriptedDialogs dialogs_;
     std::unique_ptr<Program> program_;
-    QString oldDir_;
 };
