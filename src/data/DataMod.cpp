@@ -105,6 +105,37 @@ QList<engine::Table*> TDataModule1::startTables() const
             TblStandort};
 }
 
+void TDataModule1::MonatsauswertungenSummieren()
+{
+    Monatssummen = {};
+    engine::Table* monat = TTblMonatKosten;
+    struct Spalte {
+        engine::Field* feld;
+        double TMonatssummen::*summe;
+    };
+    const QList<Spalte> spalten{
+        {monat->fieldByName(u"GesamtKosten"_s), &TMonatssummen::GesamtKosten},
+        {monat->fieldByName(u"Reparaturkosten"_s), &TMonatssummen::Reparaturkosten},
+        {monat->fieldByName(u"Reifenkosten"_s), &TMonatssummen::Reifenkosten},
+        {monat->fieldByName(u"Wartungskosten"_s), &TMonatssummen::Wartungskosten},
+        {monat->fieldByName(u"Untersuchungskosten"_s), &TMonatssummen::Untersuchungskosten},
+        {monat->fieldByName(u"Benzinkosten"_s), &TMonatssummen::Benzinkosten},
+        {monat->fieldByName(u"Sonstigekosten1"_s), &TMonatssummen::Sonstigekosten1},
+        {monat->fieldByName(u"Sonstigekosten2"_s), &TMonatssummen::Sonstigekosten2},
+        {monat->fieldByName(u"Sonstigekosten3"_s), &TMonatssummen::Sonstigekosten3},
+        {monat->fieldByName(u"VerbrauchLiter"_s), &TMonatssummen::VerbrauchLiter}};
+    monat->disableControls();
+    try {
+        for (monat->first(); !monat->eof(); monat->next())
+            for (const Spalte& spalte : spalten)
+                Monatssummen.*spalte.summe += spalte.feld->asFloat();
+    } catch (...) {
+        monat->enableControls();
+        throw;
+    }
+    monat->enableControls();
+}
+
 void TDataModule1::DataModuleCreate()
 {
     engine::Session& session = engine::Session::defaultSession();

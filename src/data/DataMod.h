@@ -7,6 +7,20 @@
 
 class THauptFormularSchnittstelle;
 
+/// The column sums of the visible month rows of one machine (MonatsauswertungenSummieren).
+struct TMonatssummen {
+    double GesamtKosten = 0;
+    double Reparaturkosten = 0;
+    double Reifenkosten = 0;
+    double Wartungskosten = 0;
+    double Untersuchungskosten = 0;
+    double Benzinkosten = 0;
+    double Sonstigekosten1 = 0;
+    double Sonstigekosten2 = 0;
+    double Sonstigekosten3 = 0;
+    double VerbrauchLiter = 0;
+};
+
 /// The data module: owns every table component and data source of the program. Windows
 /// bind their controls to its data sources and read and write fields through its tables.
 ///
@@ -50,6 +64,13 @@ public:
 
     /// The eleven tables opened at start, in their order.
     QList<engine::Table*> startTables() const;
+
+    /// Sums of the month table's rows visible now: the current machine's rows under whatever
+    /// filter the caller has put on TTblMonatKosten. Set by MonatsauswertungenSummieren.
+    TMonatssummen Monatssummen;
+    /// Sets Monatssummen from the visible rows of TTblMonatKosten (an empty field adds 0);
+    /// the table ends on its last row. Bound controls are not repainted during the walk.
+    void MonatsauswertungenSummieren();
 
     void DataModuleCreate();
     void DataModule1Destroy();
