@@ -74,6 +74,9 @@ public:
     void open();
     void close();
     bool isActive() const { return state_ != TableState::Inactive; }
+    /// The database file the open table lives in (null while closed). Callers that write many
+    /// rows run them in one Database::transaction, so the file is synced once, not per row.
+    Database* database() const { return db_; }
     TableState state() const { return state_; }
     bool isEditing() const { return state_ == TableState::Edit || state_ == TableState::Insert; }
     /// True when a field was written since edit() or insert().
