@@ -18,7 +18,7 @@ void Festkomma::addiere(double betrag)
 
 QString FestkommaText(double wert, int stellen)
 {
-    QLocale locale = QLocale::system();
+    QLocale locale; // the user's locale, as the engine's number texts
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     if (wert == 0.0 || std::fabs(wert) < 0.5 * std::pow(10.0, -stellen))
         wert = 0.0; // no "-0,00"
@@ -31,7 +31,7 @@ QString FestkommaText(const Festkomma& summe)
     const qint64 z = summe.zaehler();
     const qint64 betrag = z < 0 ? -z : z;
     qint64 hundertstel = betrag / 100 + (betrag % 100 >= 50 ? 1 : 0);
-    QLocale locale = QLocale::system();
+    QLocale locale; // the user's locale, as the engine's number texts
     const QString sign = (z < 0 && hundertstel != 0) ? locale.negativeSign() : QString();
     return sign + QString::number(hundertstel / 100) + locale.decimalPoint() +
            QStringLiteral("%1").arg(hundertstel % 100, 2, 10, QLatin1Char('0'));

@@ -7,10 +7,15 @@
 #include "dbui/controls/DBEdit.h"
 #include "dbui/controls/DBGrid.h"
 #include "dbui/controls/DBLookupComboBox.h"
+#include "dbui/controls/DBMemo.h"
 #include "dbui/navigator/NavigatorBar.h"
 #include "dbui/navigator/RecordNavigator.h"
 #include "main/GuardedTabWidget.h"
+#include "main/HistorieSeite.h"
 #include "main/KostenSeite.h"
+#include "main/MemoSeite.h"
+#include "main/MonatsauswertungSeite.h"
+#include "main/MonatsuebersichtSeite.h"
 #include "main/StammdatenSeite.h"
 #include "settings/Copyright.h"
 #include "settings/HilfeFormular.h"
@@ -18,6 +23,8 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QScreen>
 #include <QTabBar>
@@ -81,9 +88,25 @@ QWidget* THauptFormular::TabStammDaten() const
 {
     return stammdaten_;
 }
+QWidget* THauptFormular::TabMemo() const
+{
+    return memo_;
+}
+QWidget* THauptFormular::TabHistorie() const
+{
+    return historie_;
+}
 QWidget* THauptFormular::TabKosten() const
 {
     return kosten_;
+}
+QWidget* THauptFormular::TabMonatsAuswertung() const
+{
+    return monatsauswertung_;
+}
+QWidget* THauptFormular::TabMonatsuebersicht() const
+{
+    return monatsuebersicht_;
 }
 QLabel* THauptFormular::TPanelStatus() const
 {
@@ -104,25 +127,68 @@ QLabel* THauptFormular::TPaGlobalEdit() const
 
 void THauptFormular::createPages()
 {
-    stammdaten_ = new TStammdatenSeite(ui->PageCtrlMain);
-    ui->PageCtrlMain->addTab(stammdaten_, u"Stammdaten"_s);
-    auto page = [this](const QString& name, const QString& caption) {
-        auto* w = new QWidget(ui->PageCtrlMain);
-        w->setObjectName(name);
-        ui->PageCtrlMain->addTab(w, caption);
-        return w;
-    };
-    tabMemo_ = page(u"TabMemo"_s, u"Memo"_s);
-    tabHistorie_ = page(u"TabHistorie"_s, u"Historie"_s);
-    kosten_ = new TKostenSeite(*this, ui->PageCtrlMain);
-    ui->PageCtrlMain->addTab(kosten_, u" Var. Kosten"_s);
-    for (QAbstractButton* button : {kosten_->TBtnVarKostenNeu(), kosten_->TBtnVarKostenSpeichern(),
-                                    kosten_->TBtnVarKostenLoeschen()})
+    QTabWidget* pages = ui->PageCtrlMain;
+    // the memo indicator first: the memo page lights it as soon as it loads a memo
+    memoLed_ = new QFrame(pages->tabBar());
+    memoLed_->setObjectName(u"TPanMemoLED"_s);
+    memoLed_->setFixedSize(8, 8);
+    memoLed_->setFrameShape(QFrame::Box);
+    memoLed_->setAutoFillBackground(true);
+    memoAnzeigeSetzen(false);
+    pages->tabBar()->installEventFilter(this);
+
+    stammdaten_ = new TStammdatenSeite(pages);
+    pages->addTab(stammdaten_, u"Stammdaten"_s);
+    memo_ = new TMemoSeite(*this, pages);
+    pages->addTab(memo_, u"Memo"_s);
+    historie_ = new THistorieSeite(*this, pages);
+    pages->addTab(historie_, u"Historie"_s);
+    kosten_ = new TKostenSeite(*this, pages);
+    pages->addTab(kosten_, u" Var. Kosten"_s);
+    monatsauswertung_ = new TMonatsauswertungSeite(*this, pages);
+    pages->addTab(monatsauswertung_, u"Monatsauswertung"_s);
+    monatsuebersicht_ = new TMonatsuebersichtSeite(*this, pages);
+    pages->addTab(monatsuebersicht_, u"Monatsübersicht"_s);
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(kosten_->TBtnVarKostenNeu()),
+          static_cast<QAbstractButton*>(kosten_->TBtnVarKostenSpeichern()),
+          static_cast<QAbstractButton*>(kosten_->TBtnVarKostenLoeschen()),
+          static_cast<QAbstractButton*>(monatsauswertung_->TBtnMonatsauswertungSpeichern()),
+          static_cast<QAbstractButton*>(monatsuebersicht_->TBtnLoeschen())})
         addModeBoundButton(button);
-    tabMonatsAuswertung_ = page(u"TabMonatsAuswertung"_s, u"Monatsauswertung"_s);
-    tabMonatsuebersicht_ = page(u"TabMonatsuebersicht"_s, u"Monatsübersicht"_s);
-    ui->PageCtrlMain->setStyleSheet(u"QTabBar::tab { min-width: 95px; }"_s);
-    ui->PageCtrlMain->tabBar()->setMouseTracking(true); // hot-tracking
+    pages->setStyleSheet(u"QTabBar::tab { min-width: 95px; }"_s);
+    pages->tabBar()->setMouseTracking(true); // hot-tracking
+    memoAnzeigePlatzieren();
+}
+
+void THauptFormular::memoAnzeigeSetzen(bool memoVorhanden)
+{
+    QPalette palette = memoLed_->palette();
+    palette.setColor(QPalette::Window, memoVorhanden
+                                           ? QColor(Qt::red)
+                                           : QApplication::palette().color(QPalette::Button));
+    memoLed_->setPalette(palette);
+}
+
+// The indicator sits in the tab row, just left of the caption "Memo".
+void THauptFormular::memoAnzeigePlatzieren()
+{
+    const QTabBar* bar = ui->PageCtrlMain->tabBar();
+    const int index = ui->PageCtrlMain->indexOf(memo_);
+    if (index < 0)
+        return;
+    const QRect tab = bar->tabRect(index);
+    memoLed_->move(tab.left() + 8, tab.center().y() - memoLed_->height() / 2);
+    memoLed_->raise();
+}
+
+bool THauptFormular::eventFilter(QObject* watched, QEvent* event)
+{
+    if (memoLed_ && watched == ui->PageCtrlMain->tabBar() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+         event->type() == QEvent::LayoutRequest))
+        memoAnzeigePlatzieren();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void THauptFormular::connectMenus()
@@ -166,8 +232,11 @@ void THauptFormular::FormCreate()
     StartDatum = QDate::currentDate();
     StartJahrText = QString::number(StartDatum.year());
     StartMonatName = Monatsname(StartDatum.month());
+    monatsuebersicht_->setItemIndex(0);
     kosten_->setItemIndex(0);
     kosten_->jahrVorwaehlen(StartJahrText);
+    monatsuebersicht_->jahrVorwaehlen(StartJahrText);
+    monatsauswertung_->vorwaehlen(StartDatum.month(), StartJahrText);
     applySettings();
 }
 
@@ -203,10 +272,12 @@ void THauptFormular::applySettings()
         if (engine::Field* f = table->findField(field))
             f->setDisplayLabel(text);
     };
-    for (const CostKind& kind : kinds) {
+    for (qsizetype art = 0; art < kinds.size(); ++art) {
+        const CostKind& kind = kinds[art];
         const QString name = setting(kind.setting);
         if (name.isEmpty())
             continue;
+        monatsauswertung_->kostenartLabel(int(art))->setText(name);
         caption(DataModule1->TTblVarKosten, kind.var, name);
         caption(DataModule1->TTblMonatKosten, kind.monat, name);
         // the work table is closed at start: its declared captions change here too
@@ -226,6 +297,9 @@ void THauptFormular::applySettings()
         if (const QString name = setting(u"NameVarKostenBemerkung%1"_s.arg(i)); !name.isEmpty())
             caption(DataModule1->TTblVarKosten, bemerkungen[i - 1], name);
     }
+    for (dbui::DBGrid* grid :
+         {kosten_->TDBGridVarKosten(), historie_->DBGridHistorie(), monatsuebersicht_->DBGrid1()})
+        grid->refreshColumns();
 }
 
 void THauptFormular::showEvent(QShowEvent* event)
@@ -282,17 +356,26 @@ void THauptFormular::PageCtrlMainChange()
     if (page == stammdaten_) {
         navigator_->setBarEnabled(true);
         keys(true, true, true, true);
-    } else if (page == tabMemo_) {
+    } else if (page == memo_) {
         navigator_->setBarEnabled(true);
         keys(true, false, false, false);
-    } else if (page == tabHistorie_ || page == kosten_) {
+        memo_->EditDBMemo()->setFocus();
+    } else if (page == historie_ || page == kosten_) {
         navigator_->setBarEnabled(true);
         keys(false, false, false, false);
         if (page == kosten_)
             kosten_->TDBGridVarKosten()->setFocus();
+        else
+            historie_->DBGridHistorie()->setFocus();
     } else {
         // the month tabs compute for one machine: no moving away from it there
         navigator_->setBarEnabled(false);
+        if (page == monatsauswertung_) {
+            kosten_->setItemIndex(0);
+            monatsauswertung_->MonatsauswertungBerechnen();
+        } else {
+            monatsuebersicht_->MonatsuebersichtSummenZeigen();
+        }
     }
 }
 

@@ -12,6 +12,11 @@ class QAbstractButton;
 class GuardedTabWidget;
 class TStammdatenSeite;
 class TKostenSeite;
+class TMemoSeite;
+class THistorieSeite;
+class TMonatsauswertungSeite;
+class TMonatsuebersichtSeite;
+class QFrame;
 
 namespace Ui {
 class THauptFormular;
@@ -45,12 +50,19 @@ public:
 
     GuardedTabWidget* PageCtrlMain() const;
     QWidget* TabStammDaten() const;
-    QWidget* TabMemo() const { return tabMemo_; }
-    QWidget* TabHistorie() const { return tabHistorie_; }
+    QWidget* TabMemo() const;
+    QWidget* TabHistorie() const;
     QWidget* TabKosten() const;
+    QWidget* TabMonatsAuswertung() const;
+    QWidget* TabMonatsuebersicht() const;
+    TMemoSeite* memo() const { return memo_; }
+    THistorieSeite* historie() const { return historie_; }
     TKostenSeite* kosten() const { return kosten_; }
-    QWidget* TabMonatsAuswertung() const { return tabMonatsAuswertung_; }
-    QWidget* TabMonatsuebersicht() const { return tabMonatsuebersicht_; }
+    TMonatsauswertungSeite* monatsauswertung() const { return monatsauswertung_; }
+    TMonatsuebersichtSeite* monatsuebersicht() const { return monatsuebersicht_; }
+    /// The small indicator at the tab "Memo": red while the current machine has memo text.
+    QFrame* TPanMemoLED() const { return memoLed_; }
+    void memoAnzeigeSetzen(bool memoVorhanden);
     TStammdatenSeite* stammdaten() const { return stammdaten_; }
     dbui::RecordNavigator* TDBExtenderMain() const { return navigator_; }
     dbui::NavigatorBar* TDBENavMain() const { return navBar_; }
@@ -110,6 +122,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createPages();
@@ -117,15 +130,17 @@ private:
     void connectMenus();
     void applySettings();
     void ModusAnzeigen();
+    void memoAnzeigePlatzieren();
     QWidget* focusedDataControl() const;
 
     std::unique_ptr<Ui::THauptFormular> ui;
     TStammdatenSeite* stammdaten_ = nullptr;
-    QWidget* tabMemo_ = nullptr;
-    QWidget* tabHistorie_ = nullptr;
+    TMemoSeite* memo_ = nullptr;
+    THistorieSeite* historie_ = nullptr;
     TKostenSeite* kosten_ = nullptr;
-    QWidget* tabMonatsAuswertung_ = nullptr;
-    QWidget* tabMonatsuebersicht_ = nullptr;
+    TMonatsauswertungSeite* monatsauswertung_ = nullptr;
+    TMonatsuebersichtSeite* monatsuebersicht_ = nullptr;
+    QFrame* memoLed_ = nullptr;
     dbui::RecordNavigator* navigator_ = nullptr;
     dbui::NavigatorBar* navBar_ = nullptr;
     QList<QAbstractButton*> modeBoundButtons_;

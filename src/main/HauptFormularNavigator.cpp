@@ -200,8 +200,8 @@ void THauptFormular::Bearbeiten1Click()
     ui->Weitersuchen1->setEnabled(navigator_->canSearchNext());
     ui->Filtereinaus1->setEnabled(navigator_->isFilterDefined());
     const QWidget* page = ui->PageCtrlMain->currentWidget();
-    ui->InkrSucheneinaus1->setEnabled(page != tabMonatsAuswertung_ &&
-                                      page != tabMonatsuebersicht_ &&
+    ui->InkrSucheneinaus1->setEnabled(page != TabMonatsAuswertung() &&
+                                      page != TabMonatsuebersicht() &&
                                       navigator_->incrementalSearchAvailable());
     ui->Suchen1->setEnabled(true);
     ui->Lesezeichensetzen1->setEnabled(true);

@@ -36,18 +36,6 @@ struct Zeile {
 
 class KostenTest : public MainWindowTest {
 protected:
-    // amounts are typed as a German user types them
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        oldLocale_ = QLocale();
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        QLocale::setDefault(oldLocale_);
-    }
     // One machine "M1" in change mode, with the given cost lines.
     void startMit(const QList<Zeile>& zeilen, const std::function<void(TDataModule1&)>& mehr = {})
     {
@@ -112,7 +100,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QLocale oldLocale_;
+    GermanNumbers deutsch_; // amounts as a German user types and reads them
 };
 
 TEST_F(KostenTest, TheTabHasItsControls)

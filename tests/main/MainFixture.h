@@ -5,6 +5,7 @@
 #include "dbui/navigator/RecordNavigator.h"
 #include "dbui/testing/ScriptedDialogs.h"
 #include "engine/Session.h"
+#include "main/GuardedTabWidget.h"
 #include "main/HauptFormular.h"
 #include "main/Program.h"
 #include "util/Installation.h"
@@ -12,12 +13,25 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 using namespace Qt::StringLiterals;
+
+// Numbers read and shown as under German regional settings, for the holder's lifetime.
+class GermanNumbers {
+public:
+    GermanNumbers() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    ~GermanNumbers() { QLocale::setDefault(old_); }
+    GermanNumbers(const GermanNumbers&) = delete;
+    GermanNumbers& operator=(const GermanNumbers&) = delete;
+
+private:
+    QLocale old_;
+};
 
 // A fresh installation with both aliases, the scripted dialogs, and the program started
 // in the installation directory. start() takes a set-up step that runs on a data module of
@@ -64,6 +78,18 @@ protected:
     engine::Table& machines() { return *DataModule1->TTblMain; }
     dbui::RecordNavigator& navigator() { return *HauptFormular->TDBExtenderMain(); }
     QString current() { return machines().fieldByName(u"IdentNummer"_s)->asString(); }
+    /// Makes `ident` the current machine.
+    void gehe(const QString& ident)
+    {
+        ASSERT_TRUE(machines().locate(u"IdentNummer"_s, ident, {})) << qPrintable(ident);
+    }
+    /// Switches to a tab as a click on it does (the tab guards run).
+    void tab(QWidget* page)
+    {
+        GuardedTabWidget* pages = HauptFormular->PageCtrlMain();
+        pages->requestCurrentIndex(pages->indexOf(page));
+        ASSERT_EQ(pages->currentWidget(), page);
+    }
     template <typename T> T* find(const QString& name)
     {
         return HauptFormular->findChild<T*>(name);

@@ -32,16 +32,18 @@ TEST_F(MainWindowTest, LayoutTabsInputOrderMenusAndStatusRow)
     }
     EXPECT_EQ(captions, (QStringList{u"Stammdaten"_s, u"Memo"_s, u"Historie"_s, u" Var. Kosten"_s,
                                      u"Monatsauswertung"_s, u"Monatsübersicht"_s}));
-    EXPECT_EQ(names, (QStringList{u"TabStammDaten"_s, u"TabMemo"_s, u"TabHistorie"_s, u"TabKosten"_s,
-                                  u"TabMonatsAuswertung"_s, u"TabMonatsuebersicht"_s}));
+    EXPECT_EQ(names,
+              (QStringList{u"TabStammDaten"_s, u"TabMemo"_s, u"TabHistorie"_s, u"TabKosten"_s,
+                           u"TabMonatsAuswertung"_s, u"TabMonatsuebersicht"_s}));
     EXPECT_EQ(tabs->currentWidget(), window().TabStammDaten());
 
     // Tab walks the master data in its input order
-    const QStringList order{u"EditIdentNr"_s,     u"EditBezeichnung1"_s, u"EditBezeichnung2"_s,
-                            u"EditBezeichnung3"_s, u"DBLkpCmbBoxGruppe"_s, u"EditHersteller"_s,
-                            u"EditBaujahr"_s,      u"EditKWPS"_s,          u"EditFahrgestellNr"_s,
-                            u"EditMotornummer"_s,  u"EditAnschaffung"_s,   u"EditAnschaffungswert"_s,
-                            u"EditFinanzierung"_s, u"EditBetriebsstunden"_s};
+    const QStringList order{
+        u"EditIdentNr"_s,      u"EditBezeichnung1"_s,   u"EditBezeichnung2"_s,
+        u"EditBezeichnung3"_s, u"DBLkpCmbBoxGruppe"_s,  u"EditHersteller"_s,
+        u"EditBaujahr"_s,      u"EditKWPS"_s,           u"EditFahrgestellNr"_s,
+        u"EditMotornummer"_s,  u"EditAnschaffung"_s,    u"EditAnschaffungswert"_s,
+        u"EditFinanzierung"_s, u"EditBetriebsstunden"_s};
     QWidget* w = find<QWidget>(order.first());
     w->setFocus();
     for (const QString& name : order) {
@@ -57,10 +59,11 @@ TEST_F(MainWindowTest, LayoutTabsInputOrderMenusAndStatusRow)
     EXPECT_EQ(kopf->text(), u"M1 Bezeichnung"_s);
     EXPECT_FALSE(kopf->isEnabled());
 
-    const QList<std::pair<QString, QString>> panels{{u"TPanelStatus"_s, u"Statusinformationen"_s},
-                                                    {u"TPanelMessage"_s, u"Meldungen"_s},
-                                                    {u"TPanelFilter"_s, u"Filter ein/aus"_s},
-                                                    {u"TPaGlobalEdit"_s, u"Daten ändern ein/aus"_s}};
+    const QList<std::pair<QString, QString>> panels{
+        {u"TPanelStatus"_s, u"Statusinformationen"_s},
+        {u"TPanelMessage"_s, u"Meldungen"_s},
+        {u"TPanelFilter"_s, u"Filter ein/aus"_s},
+        {u"TPaGlobalEdit"_s, u"Daten ändern ein/aus"_s}};
     for (const auto& [name, hint] : panels)
         EXPECT_EQ(find<QLabel>(name)->toolTip(), hint) << qPrintable(name);
     EXPECT_EQ(find<QPushButton>(u"TBitBtnEnde"_s)->text(), u"&Ende"_s);
@@ -73,10 +76,11 @@ TEST_F(MainWindowTest, LayoutTabsInputOrderMenusAndStatusRow)
     QStringList bearbeiten;
     for (QAction* a : find<QMenu>(u"Bearbeiten1"_s)->actions())
         bearbeiten << (a->isSeparator() ? u"-"_s : a->text());
-    EXPECT_EQ(bearbeiten, (QStringList{u"&Ausschneiden"_s, u"&Kopieren"_s, u"&Einfügen"_s, u"-"_s,
-                                       u"&Suchen..."_s, u"&Weitersuchen"_s, u"&Inkr. Suchen ein/aus"_s,
-                                       u"Lesezeichen setzen"_s, u"Lesezeichenverwaltung..."_s, u"Filter"_s,
-                                       u"Filter ein/aus"_s}));
+    EXPECT_EQ(
+        bearbeiten,
+        (QStringList{u"&Ausschneiden"_s, u"&Kopieren"_s, u"&Einfügen"_s, u"-"_s, u"&Suchen..."_s,
+                     u"&Weitersuchen"_s, u"&Inkr. Suchen ein/aus"_s, u"Lesezeichen setzen"_s,
+                     u"Lesezeichenverwaltung..."_s, u"Filter"_s, u"Filter ein/aus"_s}));
     window().grab().save(QDir::temp().filePath(u"kestrova-stammdaten.png"_s));
 }
 
@@ -113,7 +117,8 @@ TEST_F(MainWindowTest, SettingsNameTheCaptionsAtStart)
     for (const Caption& c : captions)
         EXPECT_EQ(c.table->fieldByName(c.field)->displayLabel(), c.caption) << qPrintable(c.field);
     dm.TTblFuhrparkKosten->open();
-    EXPECT_EQ(dm.TTblFuhrparkKosten->fieldByName(u"ReparaturKosten"_s)->displayLabel(), u"Instandsetzung"_s);
+    EXPECT_EQ(dm.TTblFuhrparkKosten->fieldByName(u"ReparaturKosten"_s)->displayLabel(),
+              u"Instandsetzung"_s);
 
     EXPECT_EQ(window().StartJahrText, QString::number(QDate::currentDate().year()));
     EXPECT_EQ(window().StartMonatName, Monatsname(QDate::currentDate().month()));
@@ -130,8 +135,9 @@ TEST_F(MainWindowTest, APendingNewMachineOrCostLineHoldsTheUserOnTheTab)
     EXPECT_EQ(tabs->currentIndex(), 0);
     ASSERT_EQ(dialogs_.messages.size(), 1);
     EXPECT_EQ(dialogs_.messages[0].kind, dbui::MessageKind::Warning);
-    EXPECT_EQ(dialogs_.messages[0].text,
-              u"Bitte speichern Sie zunächst die neue Maschine ab (Haken-Symboltaste) oder verwerfen Sie die Daten (X-Symboltaste)."_s);
+    EXPECT_EQ(
+        dialogs_.messages[0].text,
+        u"Bitte speichern Sie zunächst die neue Maschine ab (Haken-Symboltaste) oder verwerfen Sie die Daten (X-Symboltaste)."_s);
     // a click on the tab bar is asked the same way
     QTabBar* bar = tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
@@ -149,8 +155,9 @@ TEST_F(MainWindowTest, APendingNewMachineOrCostLineHoldsTheUserOnTheTab)
     DataModule1->TTblVarKosten->append();
     tabs->requestCurrentIndex(0);
     EXPECT_EQ(tabs->currentWidget(), window().TabKosten());
-    EXPECT_EQ(dialogs_.messages.last().text,
-              u"Bitte speichern Sie zunächst den neuen Kostendatensatz ab (Speichern-Taste) oder verwerfen Sie die Daten (Löschen-Taste)."_s);
+    EXPECT_EQ(
+        dialogs_.messages.last().text,
+        u"Bitte speichern Sie zunächst den neuen Kostendatensatz ab (Speichern-Taste) oder verwerfen Sie die Daten (Löschen-Taste)."_s);
 }
 
 TEST_F(MainWindowTest, TabsSwitchTheNavigatorsKeys)
@@ -161,8 +168,11 @@ TEST_F(MainWindowTest, TabsSwitchTheNavigatorsKeys)
         int tab;
         bool bar, insert, searchInc;
     };
-    const QList<Case> cases{{1, true, false, true}, {2, true, false, false}, {3, true, false, false},
-                            {4, false, false, false}, {0, true, true, true}};
+    const QList<Case> cases{{1, true, false, true},
+                            {2, true, false, false},
+                            {3, true, false, false},
+                            {4, false, false, false},
+                            {0, true, true, true}};
     for (const Case& c : cases) {
         window().PageCtrlMain()->requestCurrentIndex(c.tab);
         EXPECT_EQ(navigator().isBarEnabled(), c.bar) << c.tab;
@@ -191,7 +201,8 @@ TEST_F(MainWindowTest, EndeAsksAndTheCloseBoxDoesNot)
     EXPECT_TRUE(window().isVisible());
     ASSERT_EQ(dialogs_.messages.size(), 1);
     EXPECT_EQ(dialogs_.messages[0].text, u"Möchten Sie das Programm beenden"_s);
-    EXPECT_EQ(dialogs_.messages[0].buttons, (QList<dbui::Button>{dbui::Button::Yes, dbui::Button::No}));
+    EXPECT_EQ(dialogs_.messages[0].buttons,
+              (QList<dbui::Button>{dbui::Button::Yes, dbui::Button::No}));
     dialogs_.queueAnswer(dbui::Button::Yes);
     trigger(u"Beenden1"_s);
     EXPECT_FALSE(window().isVisible());
@@ -220,7 +231,8 @@ TEST_F(MainWindowTest, HelpShowsTheStoredTextReadOnlyBesideTheWindow)
 
     QTimer::singleShot(0, [] { Copyright->accept(); });
     trigger(u"Copyright1"_s);
-    EXPECT_TRUE(Copyright->findChild<QLabel*>(u"LblProdukt"_s)->text().contains(u"TALVEN Maschinenpark"_s));
+    EXPECT_TRUE(
+        Copyright->findChild<QLabel*>(u"LblProdukt"_s)->text().contains(u"TALVEN Maschinenpark"_s));
     EXPECT_TRUE(Copyright->findChild<QLabel*>(u"LblVersion"_s)->text().startsWith(u"Version "_s));
 }
 

@@ -9,8 +9,8 @@
 #include "main/StammdatenSeite.h"
 
 #include <QLabel>
-#include <QTabBar>
 #include <QMenu>
+#include <QTabBar>
 
 using dbui::Button;
 using dbui::MessageKind;
@@ -53,8 +53,9 @@ TEST_F(MainWindowTest, InsertSaveAndTheDuplicateNumberMessage)
     navigator().execute(NavButton::nbPost);
     ASSERT_EQ(dialogs_.messages.size(), 1);
     EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Error);
-    EXPECT_EQ(dialogs_.messages[0].text,
-              u"Bitte ändern Sie die Identifikationsnummer dieser Maschine - eine Maschine mit dieser Nummer ist schon vorhanden"_s);
+    EXPECT_EQ(
+        dialogs_.messages[0].text,
+        u"Bitte ändern Sie die Identifikationsnummer dieser Maschine - eine Maschine mit dieser Nummer ist schon vorhanden"_s);
     EXPECT_EQ(machines().state(), engine::TableState::Insert);
     EXPECT_EQ(window().stammdaten()->EditIdentNr()->text(), u"A"_s);
 
@@ -83,7 +84,8 @@ TEST_F(MainWindowTest, CopyingAMachineEmptiesItsNumber)
     ASSERT_EQ(machines().state(), engine::TableState::Insert);
     ASSERT_EQ(dialogs_.messages.size(), 1);
     EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Information);
-    EXPECT_EQ(dialogs_.messages[0].text, u"Bitte geben Sie anschließend die neue Identifikationsnummer ein!"_s);
+    EXPECT_EQ(dialogs_.messages[0].text,
+              u"Bitte geben Sie anschließend die neue Identifikationsnummer ein!"_s);
     EXPECT_EQ(QApplication::focusWidget(), window().stammdaten()->EditIdentNr());
     EXPECT_EQ(window().stammdaten()->EditIdentNr()->text(), u""_s);
     EXPECT_EQ(machines().fieldByName(u"Gruppe"_s)->asString(), u"Bagger"_s);
@@ -119,12 +121,13 @@ TEST_F(MainWindowTest, ChangeModeFollowsRightsAndSetting)
         bool startsInChangeMode;
         bool f9Refused;
     };
-    const QList<Case> cases{{u"S"_s, true, true, false},  {u"S"_s, false, false, false},
-                            {u"L"_s, true, false, true},  {u"L"_s, false, false, true},
-                            {u"l"_s, true, true, false},  {u""_s, true, true, false},
+    const QList<Case> cases{{u"S"_s, true, true, false}, {u"S"_s, false, false, false},
+                            {u"L"_s, true, false, true}, {u"L"_s, false, false, true},
+                            {u"l"_s, true, true, false}, {u""_s, true, true, false},
                             {u""_s, false, false, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(qPrintable(u"Rights '%1', Schreibschutz %2"_s.arg(c.rights).arg(c.schreibschutz)));
+        SCOPED_TRACE(
+            qPrintable(u"Rights '%1', Schreibschutz %2"_s.arg(c.rights).arg(c.schreibschutz)));
         start([&c](TDataModule1& dm) {
             addMachines(dm, {{u"A"_s}});
             setSetting(dm.TTblEinstellungenPriv, u"Rights"_s, c.rights);
@@ -132,8 +135,10 @@ TEST_F(MainWindowTest, ChangeModeFollowsRightsAndSetting)
         });
         EXPECT_EQ(NurLeserechte, c.rights == u"L"_s);
         EXPECT_EQ(window().inChangeMode(), c.startsInChangeMode);
-        EXPECT_EQ(window().TPaGlobalEdit()->text(), c.startsInChangeMode ? u"Ändern"_s : u"Lesen"_s);
-        EXPECT_TRUE(window().TPaGlobalEdit()->styleSheet().contains(c.startsInChangeMode ? u"red"_s : u"green"_s));
+        EXPECT_EQ(window().TPaGlobalEdit()->text(),
+                  c.startsInChangeMode ? u"Ändern"_s : u"Lesen"_s);
+        EXPECT_TRUE(window().TPaGlobalEdit()->styleSheet().contains(
+            c.startsInChangeMode ? u"red"_s : u"green"_s));
         auto* edit = window().stammdaten()->EditIdentNr();
         EXPECT_EQ(edit->isReadOnly(), !c.startsInChangeMode);
 
@@ -167,9 +172,7 @@ TEST_F(MainWindowTest, BearbeitenEnablesItsItemsByFocusSelectionModeAndFilter)
     start([](TDataModule1& dm) { addMachines(dm, {{u"ABC"_s, u"Bagger"_s}}); });
     QMenu* menu = find<QMenu>(u"Bearbeiten1"_s);
     auto enabled = [&](const QString& name) { return find<QAction>(name)->isEnabled(); };
-    auto open = [&] {
-        emit menu->aboutToShow();
-    };
+    auto open = [&] { emit menu->aboutToShow(); };
     auto* edit = window().stammdaten()->EditIdentNr();
 
     // focus outside a data control: nothing to copy, cut or paste

@@ -1,7 +1,7 @@
 // The program's own month arithmetic for rolling an appointment forward.
 
-#include "engine/Errors.h"
 #include "main/Terminfortschreibung.h"
+#include "engine/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ TEST(Terminfortschreibung, MovesTheDateOnByWholeYearsAndMonths)
         {QDate(2004, 3, 15), -14, QDate(2003, 1, 15)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(qPrintable(c.alt.toString(Qt::ISODate) + QStringLiteral(" + %1").arg(c.monate)));
+        SCOPED_TRACE(
+            qPrintable(c.alt.toString(Qt::ISODate) + QStringLiteral(" + %1").arg(c.monate)));
         if (c.neu.isValid()) {
             EXPECT_EQ(naechsterTermin(c.alt, c.monate), c.neu);
         } else {

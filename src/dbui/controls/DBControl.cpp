@@ -71,9 +71,15 @@ void DBControl::setReadOnly(bool readOnly)
     syncReadOnly();
 }
 
+void DBControl::setAlwaysReadOnly(bool on)
+{
+    alwaysReadOnly_ = on;
+    syncReadOnly();
+}
+
 void DBControl::syncReadOnly()
 {
-    const bool effective = readOnly_ || !canEdit();
+    const bool effective = readOnly_ || alwaysReadOnly_ || !canEdit();
     if (appliedReadOnly_ == int(effective))
         return;
     appliedReadOnly_ = int(effective);
@@ -170,7 +176,7 @@ void DBControl::userChanged()
     if (loading_)
         return;
     // Typed over a value of the old table: start again from the new one.
-    if (syncTable() || readOnly_ || !canEdit()) {
+    if (syncTable() || readOnly_ || alwaysReadOnly_ || !canEdit()) {
         discardInput();
         return;
     }

@@ -52,6 +52,9 @@ public:
 
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return readOnly_; }
+    /// A control that only lists (an overview grid) never edits, whatever setReadOnly says,
+    /// so a window-wide read/change switch leaves it read-only.
+    void setAlwaysReadOnly(bool on);
 
     /// True while the control holds input of the user that is not yet in the field.
     bool hasPendingInput() const { return pending_; }
@@ -114,6 +117,7 @@ private:
     QList<QMetaObject::Connection> connections_;
     QString fieldName_;
     bool readOnly_ = false;
+    bool alwaysReadOnly_ = false;
     int appliedReadOnly_ = -1; // -1: not applied yet
     bool pending_ = false;
     bool loading_ = false;

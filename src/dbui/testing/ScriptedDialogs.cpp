@@ -15,6 +15,8 @@ QString ScriptedDialogs::openFileName(QWidget* parent, const QString& filter)
 {
     const QString answer = m_fileNames.isEmpty() ? QString() : m_fileNames.dequeue();
     fileDialogs.append({parent, filter, answer});
+    if (whileFileDialogOpen)
+        whileFileDialogOpen(answer);
     return answer;
 }
 

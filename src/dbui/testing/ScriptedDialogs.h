@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace dbui {
 
 // Test double for the dialog seam: records every call and answers from queues,
@@ -73,6 +75,10 @@ public:
     int clipboardReads = 0;
 
     bool defaultViewerResult = true;
+
+    // Runs inside openFileName() with the answer about to be given, as a real dialog would
+    // act while it is open (a desktop's dialog may move the working directory, say).
+    std::function<void(const QString& answer)> whileFileDialogOpen;
 
 private:
     QQueue<Button> m_answers;

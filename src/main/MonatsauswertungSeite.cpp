@@ -1,0 +1,204 @@
+#include "main/MonatsauswertungSeite.h"
+
+#include "data/DataMod.h"
+#include "data/Globals.h"
+#include "dbui/Dialogs.h"
+#include "dbui/Guard.h"
+#include "engine/Database.h"
+#include "engine/Errors.h"
+#include "main/HauptFormular.h"
+#include "main/KostenSeite.h"
+#include "ui_MonatsauswertungSeite.h"
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using dbui::Button;
+using dbui::MessageKind;
+
+namespace {
+
+// The cost fields of a cost line, in the order of TMonatswerte::Kosten.
+const QStringList& kostenfelder()
+{
+    static const QStringList felder{
+        u"ReparaturKosten"_s, u"ReifenKosten"_s,    u"Wartungskosten"_s,  u"Untersuchungskosten"_s,
+        u"Benzinkosten"_s,    u"SonstigeKosten1"_s, u"SonstigeKosten2"_s, u"SonstigeKosten3"_s};
+    return felder;
+}
+
+// Holds the repainting of a table's bound controls while a walk moves its cursor.
+struct AnzeigeAus {
+    engine::Table& table;
+    explicit AnzeigeAus(engine::Table& t) : table(t) { table.disableControls(); }
+    ~AnzeigeAus() { table.enableControls(); }
+    AnzeigeAus(const AnzeigeAus&) = delete;
+    AnzeigeAus& operator=(const AnzeigeAus&) = delete;
+};
+
+} // namespace
+
+TMonatsauswertungSeite::TMonatsauswertungSeite(THauptFormular& fenster, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TMonatsauswertungSeite>()), fenster_(fenster)
+{
+    ui->setupUi(this);
+    ui->CmbBoxMonatsauswertungMonat->addItems(Monatsnamen());
+    ui->CmbBoxMonatsauswertungMonat->setMaxVisibleItems(12);
+    ui->CmbBoxMonatsauswertungJahr->addItems(Jahresliste());
+    ui->CmbBoxMonatsauswertungJahr->setCurrentIndex(-1);
+
+    connect(ui->TBtnMonatsauswertungBerechnen, &QPushButton::clicked, this,
+            dbui::guard([this] { TBtnMonatsauswertungBerechnenClick(); }));
+    connect(ui->TBtnMonatsauswertungSpeichern, &QPushButton::clicked, this,
+            dbui::guard([this] { TBtnMonatsauswertungSpeichernClick(); }));
+    connect(ui->CmbBoxMonatsauswertungMonat, &QComboBox::currentIndexChanged, this,
+            dbui::guard([this] { CmbBoxMonatsauswertungMonatChange(); }));
+    connect(ui->CmbBoxMonatsauswertungJahr, &QComboBox::currentIndexChanged, this,
+            dbui::guard([this] { CmbBoxMonatsauswertungJahrChange(); }));
+}
+
+TMonatsauswertungSeite::~TMonatsauswertungSeite() = default;
+
+QComboBox* TMonatsauswertungSeite::CmbBoxMonatsauswertungMonat() const
+{
+    return ui->CmbBoxMonatsauswertungMonat;
+}
+QComboBox* TMonatsauswertungSeite::CmbBoxMonatsauswertungJahr() const
+{
+    return ui->CmbBoxMonatsauswertungJahr;
+}
+QPushButton* TMonatsauswertungSeite::TBtnMonatsauswertungBerechnen() const
+{
+    return ui->TBtnMonatsauswertungBerechnen;
+}
+QPushButton* TMonatsauswertungSeite::TBtnMonatsauswertungSpeichern() const
+{
+    return ui->TBtnMonatsauswertungSpeichern;
+}
+
+QLabel* TMonatsauswertungSeite::kostenartLabel(int art) const
+{
+    const std::array<QLabel*, 8> labels{
+        ui->LblMonatsauswertungReparatur, ui->LblMonatsauswertungReifen,
+        ui->LblMonatsauswertungWartung,   ui->LblMonatsauswertungUntersuchung,
+        ui->LblMonatsauswertungBenzin,    ui->LblMonatsauswertungSonstige1,
+        ui->LblMonatsauswertungSonstige2, ui->LblMonatsauswertungSonstige3};
+    return art >= 0 && art < 8 ? labels[std::size_t(art)] : nullptr;
+}
+
+void TMonatsauswertungSeite::vorwaehlen(int monat, const QString& jahr)
+{
+    const QSignalBlocker blockMonat(ui->CmbBoxMonatsauswertungMonat);
+    const QSignalBlocker blockJahr(ui->CmbBoxMonatsauswertungJahr);
+    ui->CmbBoxMonatsauswertungMonat->setCurrentIndex(monat - 1);
+    ui->CmbBoxMonatsauswertungJahr->setCurrentIndex(ui->CmbBoxMonatsauswertungJahr->findText(jahr));
+}
+
+void TMonatsauswertungSeite::MonatsauswertungBerechnen()
+{
+    if (!DataModule1)
+        return;
+    const QString jahrText = ui->CmbBoxMonatsauswertungJahr->currentText();
+    bool ok = false;
+    const int jahr = jahrText.toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(
+            u"'%1' ist kein gültiger ganzzahliger Wert"_s.arg(jahrText).toStdString());
+
+    TMonatswerte werte;
+    werte.Jahr = quint16(jahr);
+    werte.Monat = quint16(ui->CmbBoxMonatsauswertungMonat->currentIndex() + 1);
+
+    engine::Table& kosten = *DataModule1->TTblVarKosten;
+    std::array<engine::Field*, 8> felder{};
+    for (std::size_t i = 0; i < felder.size(); ++i)
+        felder[i] = kosten.fieldByName(kostenfelder()[qsizetype(i)]);
+    engine::Field* datum = kosten.fieldByName(u"BelegDatum"_s);
+    engine::Field* stunden = kosten.fieldByName(u"Betriebsstunden"_s);
+    engine::Field* liter = kosten.fieldByName(u"BenzinLiter"_s);
+    {
+        // the cost grid is not repainted while the walk moves its cursor
+        const AnzeigeAus aus(kosten);
+        for (kosten.first(); !kosten.eof(); kosten.next()) {
+            // the highest reading of all lines, whatever their month
+            werte.Betriebsstunden = std::max(werte.Betriebsstunden, stunden->asFloat());
+            const QDate beleg = datum->asDate();
+            if (!beleg.isValid() || beleg.year() != werte.Jahr || beleg.month() != werte.Monat)
+                continue;
+            for (std::size_t i = 0; i < felder.size(); ++i)
+                werte.Kosten[i].addiere(felder[i]->asFloat());
+            werte.Liter += liter->asFloat();
+        }
+    }
+    for (const Festkomma& summe : werte.Kosten)
+        werte.Gesamt += summe;
+    werte_ = werte;
+    zeigen();
+}
+
+void TMonatsauswertungSeite::zeigen()
+{
+    const std::array<QLabel*, 8> labels{
+        ui->TLblReparaturKostenMonat,    ui->TLblReifenKostenMonat,   ui->TLblWartungKostenMonat,
+        ui->TLblUntersuchungKostenMonat, ui->TLblBenzinKostenMonat,   ui->TLblSonstige1KostenMonat,
+        ui->TLblSonstige2KostenMonat,    ui->TLblSonstige3KostenMonat};
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        labels[i]->setText(FestkommaText(werte_.Kosten[i]));
+    ui->TLblSummeVarKostenMonat->setText(FestkommaText(werte_.Gesamt));
+    ui->TLblSummeGesamtKostenMonat->setText(FestkommaText(werte_.Gesamt));
+    ui->TLblSummeVerbrauchLiterMonat->setText(FestkommaText(werte_.Liter, 2));
+    ui->TLblSummeBetriebsstunden->setText(FestkommaText(werte_.Betriebsstunden, 0));
+}
+
+void TMonatsauswertungSeite::TBtnMonatsauswertungSpeichernClick()
+{
+    if (!DataModule1)
+        return;
+    if (dbui::dialogs().message(MessageKind::Confirmation,
+                                u"Möchten Sie die aktuelle Monatsauswertung speichern"_s,
+                                {Button::Yes, Button::No}) != Button::Yes)
+        return;
+
+    const QString ident = DataModule1->TTblMain->fieldByName(u"IdentNummer"_s)->asString();
+    const QString jahr = QString::number(werte_.Jahr);
+    const QString monatsname = Monatsname(werte_.Monat);
+    engine::Table& monat = *DataModule1->TTblMonatKosten;
+
+    // The stored row is looked up on a table of its own: the overview's year filter may hide
+    // it from the month table.
+    engine::Table& suche = *DataModule1->TTblVar1;
+    struct Aufraeumen {
+        ~Aufraeumen() { TKostenSeite::HilfsTabellenZuruecksetzen(); }
+    } aufraeumen;
+    suche.close();
+    suche.setDatabaseName(u"Kestrova"_s);
+    suche.setTableName(u"KfzMonat.DB"_s);
+    suche.setIndexFieldNames(QString());
+    suche.open();
+    const bool vorhanden = suche.findKey({ident, jahr, werte_.Monat, monatsname});
+    if (vorhanden &&
+        dbui::dialogs().message(
+            MessageKind::Confirmation,
+            u"Eine Auswertung für diesen Monat ist schon in der Monatsübersicht gespeichert - "
+            "möchten Sie diese ältere Auswertung mit der aktuellen Auswertung überschreiben"_s,
+            {Button::Yes, Button::No}) != Button::Yes)
+        return;
+
+    QVariantList zeile{ident, jahr, werte_.Monat, monatsname, werte_.Gesamt.wert()};
+    for (const Festkomma& summe : werte_.Kosten)
+        zeile << summe.wert();
+    zeile << werte_.Liter << werte_.Betriebsstunden;
+
+    // The old row goes and the new one comes in one transaction, so a failed insert keeps
+    // the old row.
+    try {
+        monat.database()->transaction([&] {
+            if (vorhanden)
+                suche.remove();
+            monat.insertRecord(zeile);
+        });
+    } catch (...) {
+        monat.refresh(); // the rollback brought the old row back
+        throw;
+    }
+}

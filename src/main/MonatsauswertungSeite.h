@@ -1,0 +1,70 @@
+#pragma once
+
+#include "data/Festkomma.h"
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class THauptFormular;
+
+namespace Ui {
+class TMonatsauswertungSeite;
+}
+
+/// The figures of the last month evaluation, kept until the next one and stored by
+/// "Speichern". The eight sums are in the order of the cost kinds: repair, tyres,
+/// maintenance, inspection, fuel, other 1, other 2, other 3.
+struct TMonatswerte {
+    quint16 Jahr = 0;
+    quint16 Monat = 0;
+    std::array<Festkomma, 8> Kosten{};
+    Festkomma Gesamt;
+    double Liter = 0;
+    double Betriebsstunden = 0;
+};
+
+/// The tab "Monatsauswertung": one month's sums per cost kind of the current machine, its
+/// litres and the machine's highest hour reading, computed from the cost lines and stored on
+/// request as the machine's row of that month in the month table.
+class TMonatsauswertungSeite : public QWidget {
+    Q_OBJECT
+public:
+    TMonatsauswertungSeite(THauptFormular& fenster, QWidget* parent = nullptr);
+    ~TMonatsauswertungSeite() override;
+
+    QComboBox* CmbBoxMonatsauswertungMonat() const;
+    QComboBox* CmbBoxMonatsauswertungJahr() const;
+    QPushButton* TBtnMonatsauswertungBerechnen() const;
+    QPushButton* TBtnMonatsauswertungSpeichern() const;
+    /// The caption beside the sum of cost kind `art` (0..7), renamed by the settings.
+    QLabel* kostenartLabel(int art) const;
+
+    /// Selects a month (1..12) and a year text without running the boxes' change handlers; a
+    /// year not in the list leaves no selection.
+    void vorwaehlen(int monat, const QString& jahr);
+
+    /// The figures of the last computation (all zero before the first).
+    const TMonatswerte& Monatswerte() const { return werte_; }
+
+    /// Recomputes the figures of the chosen month from the current machine's cost lines and
+    /// shows them. Without a chosen year it stops with the error of an empty whole number and
+    /// leaves the figures as they were.
+    void MonatsauswertungBerechnen();
+    void TBtnMonatsauswertungBerechnenClick() { MonatsauswertungBerechnen(); }
+    void CmbBoxMonatsauswertungMonatChange() { MonatsauswertungBerechnen(); }
+    void CmbBoxMonatsauswertungJahrChange() { MonatsauswertungBerechnen(); }
+    /// Stores the last figures as the machine's row of their month, after asking; an existing
+    /// row of that month is replaced only when the user agrees.
+    void TBtnMonatsauswertungSpeichernClick();
+
+private:
+    void zeigen();
+
+    std::unique_ptr<Ui::TMonatsauswertungSeite> ui;
+    THauptFormular& fenster_;
+    TMonatswerte werte_;
+};

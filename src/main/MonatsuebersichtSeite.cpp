@@ -1,0 +1,226 @@
+#include "main/MonatsuebersichtSeite.h"
+
+#include "data/DataMod.h"
+#include "data/Festkomma.h"
+#include "data/Globals.h"
+#include "dbui/Dialogs.h"
+#include "dbui/Guard.h"
+#include "dbui/controls/DBGrid.h"
+#include "main/HauptFormular.h"
+#include "ui_MonatsuebersichtSeite.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using dbui::Button;
+using dbui::MessageKind;
+
+namespace {
+
+struct Summenspalte {
+    const char* feld;
+    const char* label;
+    double TMonatssummen::*summe;
+};
+
+// The summed columns, each with the label under it.
+constexpr Summenspalte summenspalten[] = {
+    {"GesamtKosten", "TLblSummeGesamtKosten", &TMonatssummen::GesamtKosten},
+    {"Reparaturkosten", "TLblSummeReparaturkosten", &TMonatssummen::Reparaturkosten},
+    {"Reifenkosten", "TLblSummeReifenkosten", &TMonatssummen::Reifenkosten},
+    {"Wartungskosten", "TLblSummeWartungskosten", &TMonatssummen::Wartungskosten},
+    {"Untersuchungskosten", "TLblSummeUntersuchungskosten", &TMonatssummen::Untersuchungskosten},
+    {"Benzinkosten", "TLblSummeBenzinkosten", &TMonatssummen::Benzinkosten},
+    {"Sonstigekosten1", "TLblSummeSonstigeKosten1", &TMonatssummen::Sonstigekosten1},
+    {"Sonstigekosten2", "TLblSummeSonstigeKosten2", &TMonatssummen::Sonstigekosten2},
+    {"Sonstigekosten3", "TLblSummeSonstigeKosten3", &TMonatssummen::Sonstigekosten3},
+    {"VerbrauchLiter", "TLblSummeVerbrauch", &TMonatssummen::VerbrauchLiter}};
+
+QLabel* summenLabel(const QWidget* panel, const Summenspalte& spalte)
+{
+    return panel->findChild<QLabel*>(QString::fromLatin1(spalte.label), Qt::FindDirectChildrenOnly);
+}
+
+bool istLiter(const Summenspalte& spalte)
+{
+    return &spalte == &summenspalten[std::size(summenspalten) - 1];
+}
+
+} // namespace
+
+TMonatsuebersichtSeite::TMonatsuebersichtSeite(THauptFormular& fenster, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TMonatsuebersichtSeite>()), fenster_(fenster)
+{
+    ui->setupUi(this);
+    sicht_ = new QButtonGroup(this);
+    sicht_->addButton(ui->RadioSichtAlle, 0);
+    sicht_->addButton(ui->RadioSichtJahr, 1);
+    ui->ComboBoxJahr->addItems(Jahresliste());
+    ui->ComboBoxJahr->setCurrentIndex(-1);
+    ui->ComboBoxJahr->setEnabled(false);
+
+    dbui::DBGrid* grid = ui->DBGrid1;
+    grid->setAlwaysReadOnly(true);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    if (DataModule1)
+        grid->setDataSource(DataModule1->TDataSrcMonatKosten);
+
+    // the sums follow their columns when these are resized or scrolled
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this] { summenAusrichten(); });
+    connect(grid->horizontalHeader(), &QHeaderView::geometriesChanged, this,
+            [this] { summenAusrichten(); });
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { summenAusrichten(); });
+    ui->PanSummen->installEventFilter(this);
+
+    connect(sicht_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            dbui::guarded([this] { RadioGrpSichtClick(); });
+    });
+    connect(ui->ComboBoxJahr, &QComboBox::currentIndexChanged, this,
+            dbui::guard([this] { ComboBoxJahrChange(); }));
+    connect(ui->TBtnLoeschen, &QPushButton::clicked, this,
+            dbui::guard([this] { TBtnLoeschenClick(); }));
+}
+
+TMonatsuebersichtSeite::~TMonatsuebersichtSeite() = default;
+
+dbui::DBGrid* TMonatsuebersichtSeite::DBGrid1() const
+{
+    return ui->DBGrid1;
+}
+QGroupBox* TMonatsuebersichtSeite::RadioGrpSicht() const
+{
+    return ui->RadioGrpSicht;
+}
+QComboBox* TMonatsuebersichtSeite::ComboBoxJahr() const
+{
+    return ui->ComboBoxJahr;
+}
+QPushButton* TMonatsuebersichtSeite::TBtnLoeschen() const
+{
+    return ui->TBtnLoeschen;
+}
+
+int TMonatsuebersichtSeite::itemIndex() const
+{
+    return sicht_->checkedId();
+}
+
+void TMonatsuebersichtSeite::setItemIndex(int index)
+{
+    if (QAbstractButton* button = sicht_->button(index))
+        button->setChecked(true);
+}
+
+void TMonatsuebersichtSeite::jahrVorwaehlen(const QString& year)
+{
+    const QSignalBlocker block(ui->ComboBoxJahr);
+    ui->ComboBoxJahr->setCurrentIndex(ui->ComboBoxJahr->findText(year));
+}
+
+void TMonatsuebersichtSeite::sichtAnwenden()
+{
+    engine::Table* monat = DataModule1->TTblMonatKosten;
+    if (itemIndex() == 1) {
+        monat->setFilter(u"AuswJahr = "_s + ui->ComboBoxJahr->currentText());
+        monat->setFiltered(true);
+    } else {
+        monat->setFilter(QString());
+        monat->setFiltered(false);
+    }
+}
+
+void TMonatsuebersichtSeite::RadioGrpSichtClick()
+{
+    ui->ComboBoxJahr->setEnabled(itemIndex() == 1);
+    if (!DataModule1)
+        return;
+    sichtAnwenden();
+    MonatsuebersichtSummenZeigen();
+}
+
+void TMonatsuebersichtSeite::ComboBoxJahrChange()
+{
+    if (!DataModule1)
+        return;
+    sichtAnwenden();
+    MonatsuebersichtSummenZeigen();
+}
+
+void TMonatsuebersichtSeite::TBtnLoeschenClick()
+{
+    if (dbui::dialogs().message(MessageKind::Confirmation,
+                                u"Möchten Sie die markierte Monatsauswertung wirklich löschen"_s,
+                                {Button::Yes, Button::No}) == Button::Yes) {
+        try {
+            // only the current row, even when several rows are marked
+            DataModule1->TTblMonatKosten->remove();
+        } catch (const std::exception&) {
+            dbui::dialogs().message(MessageKind::Error,
+                                    u"Löschen der Monatsauswertung nicht möglich"_s, {Button::Ok});
+        }
+    }
+    MonatsuebersichtSummenZeigen();
+}
+
+void TMonatsuebersichtSeite::MonatsuebersichtSummenZeigen()
+{
+    if (!DataModule1 || !DataModule1->TTblMonatKosten->isActive())
+        return;
+    DataModule1->MonatsauswertungenSummieren();
+    const TMonatssummen& summen = DataModule1->Monatssummen;
+    for (const Summenspalte& spalte : summenspalten) {
+        QLabel* label = summenLabel(ui->PanSummen, spalte);
+        const double wert = summen.*spalte.summe;
+        label->setText(istLiter(spalte) ? FestkommaText(wert, 0) + u" L"_s
+                                        : FestkommaText(wert, 2));
+    }
+    summenAusrichten();
+}
+
+bool TMonatsuebersichtSeite::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->PanSummen &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        summenAusrichten();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMonatsuebersichtSeite::summenAusrichten()
+{
+    dbui::DBGrid* grid = ui->DBGrid1;
+    const QHeaderView* header = grid->horizontalHeader();
+    // the panel starts where the grid starts; the cells start after the row indicator
+    const int links = grid->geometry().left() - ui->PanSummen->geometry().left() +
+                      grid->frameWidth() + grid->verticalHeader()->width();
+    const int hoehe = ui->PanSummen->height();
+    int ersteSpalte = -1;
+    for (const Summenspalte& spalte : summenspalten) {
+        const QString feld = QString::fromLatin1(spalte.feld);
+        QLabel* label = summenLabel(ui->PanSummen, spalte);
+        int spalteNr = -1;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (const engine::Field* f = grid->columnField(c); f && f->fieldName() == feld)
+                spalteNr = c;
+        if (spalteNr < 0) {
+            label->hide();
+            continue;
+        }
+        if (ersteSpalte < 0)
+            ersteSpalte = spalteNr;
+        label->setGeometry(links + header->sectionViewportPosition(spalteNr), 0,
+                           header->sectionSize(spalteNr) - 4, hoehe);
+        label->show();
+    }
+    // "Summen:" stands right before the first summed column
+    const int ende = ersteSpalte < 0 ? links : links + header->sectionViewportPosition(ersteSpalte);
+    const int breite = ui->LblSummen->sizeHint().width();
+    ui->LblSummen->setGeometry(std::max(0, ende - breite - 6), 0, breite, hoehe);
+}
