@@ -155,6 +155,17 @@ void TDataModule1::DataModuleCreate()
 
 void TDataModule1::DataModule1Destroy()
 {
+    // A record still being edited is saved if it can be; one the file refuses is dropped, so
+    // closing never fails halfway (a master that closes would post its details' records).
+    for (engine::Table* table : startTables()) {
+        if (!table->isEditing())
+            continue;
+        try {
+            table->post();
+        } catch (...) {
+            table->cancel();
+        }
+    }
     for (engine::Table* table : startTables())
         table->close();
     for (engine::Table* table : {TTblFuhrparkKosten, TTblVar, TTblVar1})

@@ -5,6 +5,7 @@
 
 #include "dbui/controls/DBGrid.h"
 #include "dbui/controls/DBMemo.h"
+#include "engine/Database.h"
 #include "main/GuardedTabWidget.h"
 #include "main/HistorieSeite.h"
 #include "main/MemoSeite.h"
@@ -284,4 +285,54 @@ TEST_F(HistorieMemoTest, TheMemoIndicatorFollowsTheMemo)
     window().memo()->BtnMemoSpeichern()->click();
     EXPECT_EQ(machines().state(), TableState::Browse);
     EXPECT_TRUE(dialogs_.messages.isEmpty()) << qPrintable(dialogs_.messageTexts().join(u'\n'));
+}
+
+TEST_F(HistorieMemoTest, FailuresOfTheFileSayWhatCouldNotBeDone)
+{
+    startMit({{u"M1"_s, {u"alt"_s}}});
+    gehe(u"M1"_s);
+    tab(window().TabHistorie());
+    // the file refuses every write to the history, as a damaged or locked file would
+    engine::Database& db = *historie().database();
+    for (const QString& was : {u"INSERT"_s, u"UPDATE"_s, u"DELETE"_s})
+        db.exec(u"CREATE TRIGGER kein_%1 BEFORE %1 ON kfzhisto "
+                "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"_s.arg(was));
+    struct Fall {
+        QString knopf;
+        QList<Button> antworten;
+        QString fehler;
+    };
+    const QList<Fall> faelle{
+        {u"BtnHistorieBildNeu"_s, {Button::Yes}, u"Fehler beim Speichern des Bildpfades."_s},
+        {u"BtnHistorieDokumentNeu"_s,
+         {Button::Yes},
+         u"Fehler beim Speichern des Dokumentenpfades."_s},
+        {u"BtnHistorieLoeschen"_s,
+         {Button::Yes},
+         u"Löschen des Historiendatensatzes nicht möglich"_s},
+    };
+    const QString start = QDir::currentPath();
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(qPrintable(f.knopf));
+        if (historie().isEditing())
+            historie().cancel();
+        dialogs_.messages.clear();
+        dialogs_.queueFileName(u"/neu/datei.jpg"_s);
+        for (Button b : f.antworten)
+            dialogs_.queueAnswer(b);
+        knopf(f.knopf)->click();
+        ASSERT_FALSE(dialogs_.messages.isEmpty());
+        EXPECT_EQ(dialogs_.messages.last().kind, MessageKind::Error);
+        EXPECT_EQ(dialogs_.messages.last().text, f.fehler);
+        EXPECT_EQ(QDir::currentPath(), start);
+    }
+    historie().cancel();
+    EXPECT_EQ(info(), u"alt"_s);
+
+    dialogs_.messages.clear();
+    knopf(u"BtnHistorieNeu"_s)->click();
+    knopf(u"BtnHistorieSpeichern"_s)->click();
+    EXPECT_EQ(dialogs_.messageTexts(),
+              QStringList{u"Speichern des Historiendatensatzes nicht möglich"_s});
+    EXPECT_EQ(historie().state(), TableState::Insert);
 }

@@ -4,6 +4,7 @@
 #include "MainFixture.h"
 
 #include "dbui/controls/DBEdit.h"
+#include "dbui/controls/DBGrid.h"
 #include "dbui/controls/DBLookupComboBox.h"
 #include "main/GuardedTabWidget.h"
 #include "main/StammdatenSeite.h"
@@ -119,6 +120,19 @@ TEST_F(MainWindowTest, SettingsNameTheCaptionsAtStart)
     dm.TTblFuhrparkKosten->open();
     EXPECT_EQ(dm.TTblFuhrparkKosten->fieldByName(u"ReparaturKosten"_s)->displayLabel(),
               u"Instandsetzung"_s);
+    // the month evaluation's caption loses its colon; the grids title their columns anew
+    EXPECT_EQ(find<QLabel>(u"LblMonatsauswertungReparatur"_s)->text(), u"Instandsetzung"_s);
+    EXPECT_EQ(find<QLabel>(u"LblMonatsauswertungReifen"_s)->text(), u"Reifen:"_s);
+    auto titel = [this](const QString& grid, const QString& field) {
+        auto* g = find<dbui::DBGrid>(grid);
+        for (int c = 0; c < g->columnCount(); ++c)
+            if (g->columnField(c)->fieldName() == field)
+                return g->model()->headerData(c, Qt::Horizontal).toString();
+        return QString();
+    };
+    EXPECT_EQ(titel(u"DBGrid1"_s, u"Reparaturkosten"_s), u"Instandsetzung"_s);
+    EXPECT_EQ(titel(u"DBGridHistorie"_s, u"Reserve1"_s), u"Werkstatt"_s);
+    EXPECT_EQ(titel(u"DBGridHistorie"_s, u"Reserve2"_s), u"Bemerkung2"_s);
 
     EXPECT_EQ(window().StartJahrText, QString::number(QDate::currentDate().year()));
     EXPECT_EQ(window().StartMonatName, Monatsname(QDate::currentDate().month()));

@@ -357,6 +357,24 @@ TEST_F(MonatTest, OverviewViewsSumsAndDeleting)
     EXPECT_EQ(text(u"TLblSummeVerbrauch"_s), u"25 L"_s);
 }
 
+TEST_F(MonatTest, ARowThatCannotBeDeletedStays)
+{
+    startMit({}, {{u"M1"_s, {{u"2004"_s, 3, 100, 0}}}});
+    gehe(u"M1"_s);
+    tab(window().TabMonatsuebersicht());
+    DataModule1->TTblMonatKosten->database()->exec(
+        u"CREATE TRIGGER kein_loeschen BEFORE DELETE ON kfzmonat "
+        "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"_s);
+    find<QLabel>(u"TLblSummeGesamtKosten"_s)->clear();
+    dialogs_.queueAnswer(Button::Yes);
+    uebersicht().TBtnLoeschen()->click();
+    ASSERT_EQ(dialogs_.messages.size(), 2);
+    EXPECT_EQ(dialogs_.messages[1].kind, MessageKind::Error);
+    EXPECT_EQ(dialogs_.messages[1].text, u"Löschen der Monatsauswertung nicht möglich"_s);
+    EXPECT_EQ(gespeicherteMonate(), QStringList{u"März 2004 100"_s});
+    EXPECT_EQ(text(u"TLblSummeGesamtKosten"_s), u"100,00"_s);
+}
+
 TEST_F(MonatTest, TheStoreAndDeleteButtonsFollowTheMode)
 {
     startMit({{u"M1"_s, {}}});
