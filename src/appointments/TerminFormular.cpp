@@ -13,6 +13,7 @@
 
 #include <QButtonGroup>
 #include <QLocale>
+#include <QProgressBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -34,6 +35,10 @@ TTerminFormular::TTerminFormular(QWidget* parent)
         ui->RadioTermineFrei1,        ui->RadioTermineFrei2,        ui->RadioTermineFrei3};
     for (int i = 0; i < items.size(); ++i)
         arten_->addButton(items[i], i);
+    // the bar keeps its room while hidden, so the list does not jump when a scan shows it
+    QSizePolicy platz = ui->ProgBarTermine->sizePolicy();
+    platz.setRetainSizeWhenHidden(true);
+    ui->ProgBarTermine->setSizePolicy(platz);
     ui->DBGridTermine->setReadOnly(true);
     if (DataModule1)
         ui->DBGridTermine->setDataSource(DataModule1->TDataSrcTermine);
@@ -219,6 +224,8 @@ void TTerminFormular::ZeigeTerminSpalten(bool tuev, bool uvv, bool wartungKlein,
 
 void TTerminFormular::BtnTermineGeheZuClick()
 {
+    if (!DataModule1)
+        return;
     engine::Table* termine = DataModule1->TTblTermine;
     const QString ident =
         termine->isActive() ? termine->fieldByName(u"IdentNummer"_s)->asString() : QString();
@@ -236,6 +243,8 @@ void TTerminFormular::BtnTermineGeheZuClick()
 
 void TTerminFormular::drucken(int modus)
 {
+    if (!DataModule1)
+        return;
     engine::Table* termine = DataModule1->TTblTermine;
     if (!termine->isActive() || termine->isEmpty()) {
         dbui::dialogs().message(MessageKind::Information,

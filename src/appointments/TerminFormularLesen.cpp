@@ -7,8 +7,10 @@
 #include "dbui/controls/DBGrid.h"
 #include "engine/Database.h"
 #include "engine/Errors.h"
+#include "engine/Session.h"
 #include "ui_TerminFormular.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProgressBar>
 
@@ -38,7 +40,52 @@ const QStringList& terminSpalten()
 // "Alle" tests the dates first and the operating hours last.
 constexpr std::array<int, 8> alleReihenfolge{1, 2, 3, 4, 6, 7, 8, 5};
 
-// Gives the spare table back closed and without a table, however the scan ended.
+// The fields of a machine that the scan reads, declared as the file has them: the spare
+// table then loads these columns only, not the whole record with its memo.
+QList<engine::FieldDecl> gelesenenFelder()
+{
+    QStringList namen{u"IdentNummer"_s, u"Gruppe"_s, u"Bezeichnung1"_s, u"Betriebsstunden"_s};
+    namen += terminSpalten();
+    const engine::TableSchema& schema =
+        engine::Session::defaultSession().database(u"Kestrova"_s).schema(u"KfzStamm.db"_s);
+    QList<engine::FieldDecl> felder;
+    for (const QString& name : std::as_const(namen)) {
+        const int index = schema.fieldIndex(name);
+        if (index < 0)
+            throw engine::DatabaseError(u"TTblVar: Das Feld '%1' wurde nicht gefunden"_s.arg(name));
+        const engine::FieldDef& def = schema.fields[index];
+        felder.append(engine::FieldDecl{def.name, def.type, def.size});
+    }
+    return felder;
+}
+
+// A date appointment is due when it is set and not after the reference date; an empty
+// date never is, today's is. A date is stored as its ISO text ("2026-12-15"), which sorts
+// like the date itself, so the text decides and only a due date is read as a date.
+bool datumFaellig(const engine::Field& feld, const QString& stichtagIso, QDate& termin)
+{
+    const QVariant gespeichert = feld.value();
+    if (!gespeichert.isValid() || gespeichert.isNull())
+        return false;
+    const QString text = gespeichert.toString();
+    if (text.size() != stichtagIso.size() || text > stichtagIso)
+        return false;
+    termin = feld.asDate();
+    return termin.isValid();
+}
+
+// The operating-hours limit is due when it is set and the machine's hours have reached it;
+// empty hours count as 0, so a limit of 0 is due at once.
+bool stundenFaellig(const engine::Field& grenze, const engine::Field& stunden, double& wert)
+{
+    if (grenze.isNull())
+        return false;
+    wert = grenze.asFloat();
+    return stunden.asFloat() >= wert;
+}
+
+// Gives the spare table back closed, without a table and without field declarations,
+// however the scan ended.
 class Ausleihe {
 public:
     explicit Ausleihe(engine::Table* table) : table_(table) {}
@@ -47,6 +94,7 @@ public:
         try {
             table_->close();
             table_->setTableName(QString());
+            table_->setFieldDecls({});
         } catch (...) {
             // closing never writes; the next borrower sets the table up afresh anyway
         }
@@ -82,6 +130,8 @@ public:
 
 void TTerminFormular::TRadioGrpTermineClick()
 {
+    if (!DataModule1)
+        return;
     engine::Table* termine = DataModule1->TTblTermine;
     try {
         termine->close();
@@ -105,7 +155,7 @@ void TTerminFormular::NeueTerminZeile()
 
 void TTerminFormular::LeseFaelligeTermine(int art)
 {
-    if (art < Alle || art > Frei3)
+    if (!DataModule1 || art < Alle || art > Frei3)
         return;
     try {
         fuellen(art);
@@ -170,6 +220,7 @@ void TTerminFormular::fuellen(int art)
     maschinen->setFiltered(false);
     maschinen->setDatabaseName(u"Kestrova"_s);
     maschinen->setTableName(u"KfzStamm.db"_s);
+    maschinen->setFieldDecls(gelesenenFelder());
     maschinen->open();
     const int anzahl = maschinen->recordCount();
     QProgressBar* balken = ui->ProgBarTermine;
@@ -209,37 +260,37 @@ void TTerminFormular::fuellen(int art)
     std::exception_ptr fehler;
     termine->database()->transaction([&] {
         try {
+            const QString stichtagIso = stichtag_.toString(Qt::ISODate);
+            // A progress bar repaints itself at once on every change, which costs more than
+            // testing a machine: it moves by whole percents and at most 20 times a second.
             const int schritt = std::max(1, anzahl / 100);
             int gelesen = 0;
+            QElapsedTimer seitAnzeige;
+            seitAnzeige.start();
             for (maschinen->first(); !maschinen->eof(); maschinen->next()) {
                 bool begonnen = false;
                 for (const Spalte& spalte : std::as_const(spalten)) {
-                    if (spalte.stunden) {
-                        // an empty limit is never due; empty hours count as 0
-                        if (spalte.quelle->isNull())
-                            continue;
-                        const double grenze = spalte.quelle->asFloat();
-                        if (stunden->asFloat() < grenze)
-                            continue;
-                        if (!begonnen)
-                            NeueTerminZeile();
-                        begonnen = true;
+                    QDate termin;
+                    double grenze = 0;
+                    const bool faellig = spalte.stunden
+                                             ? stundenFaellig(*spalte.quelle, *stunden, grenze)
+                                             : datumFaellig(*spalte.quelle, stichtagIso, termin);
+                    if (!faellig)
+                        continue;
+                    if (!begonnen)
+                        NeueTerminZeile();
+                    begonnen = true;
+                    if (spalte.stunden)
                         spalte.ziel->setAsFloat(grenze);
-                    } else {
-                        // an empty date is never due; today's is
-                        const QDate termin = spalte.quelle->asDate();
-                        if (!termin.isValid() || termin > stichtag_)
-                            continue;
-                        if (!begonnen)
-                            NeueTerminZeile();
-                        begonnen = true;
+                    else
                         spalte.ziel->setAsDate(termin);
-                    }
                 }
                 if (begonnen)
                     termine->post();
-                if (++gelesen % schritt == 0)
+                if (++gelesen % schritt == 0 && seitAnzeige.elapsed() >= 50) {
                     balken->setValue(gelesen);
+                    seitAnzeige.restart();
+                }
             }
         } catch (...) {
             fehler = std::current_exception();

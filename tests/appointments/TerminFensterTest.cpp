@@ -208,8 +208,8 @@ TEST_F(TerminTest, ControlsCarryTheirCaptionsAndHints)
 }
 
 // What the user sees at the default size: the heading at the top left, the date at the top
-// right, the grid taking the room in between with every column of "Alle" in view. KESTROVA_SCREENSHOT names a PNG file to save
-// the window to.
+// right, the grid taking the room in between with every column of "Alle" in view.
+// KESTROVA_SCREENSHOT names a PNG file to save the window to.
 TEST_F(TerminTest, TheGridFillsTheWindow)
 {
     einstellung(u"NameFreitermin1"_s, u"Kranprüfung"_s);

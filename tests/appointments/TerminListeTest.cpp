@@ -220,6 +220,8 @@ TEST_F(TerminTest, NeitherTheMainFilterNorALeftOverSpareTableShrinksTheList)
     EXPECT_EQ(dm().TTblMain->recordCount(), 1);
     EXPECT_FALSE(var->isActive());
     EXPECT_TRUE(var->tableName().isEmpty());
+    EXPECT_TRUE(var->fieldDecls().isEmpty());
+    EXPECT_FALSE(var->filtered());
     EXPECT_TRUE(dialogs_.messages.isEmpty());
 }
 
@@ -231,7 +233,8 @@ TEST_F(TerminTest, ProgressBarShowsDuringTheAllKindsScanOnly)
     QList<bool> sichtbar;
     QObject::connect(&termine(), &engine::Table::stateChanged, fenster_.get(), [&] {
         if (termine().state() == engine::TableState::Insert)
-            sichtbar << fenster().ProgBarTermine()->isVisible();
+            sichtbar << (fenster().ProgBarTermine()->isVisible() &&
+                         fenster().ProgBarTermine()->width() > 20);
     });
     waehlen(TTerminFormular::Tuev);
     EXPECT_EQ(sichtbar, (QList<bool>{false, false}));
