@@ -182,9 +182,9 @@ void TTerminFormular::spaltenEinrichten()
     if (!DataModule1)
         return;
     engine::Table* termine = DataModule1->TTblTermine;
-    // narrower than the fields' 30 characters, so that the appointment columns fit beside
-    // them; the user can still widen a column
-    // and a date ("31.12.2026") is narrower than ten digits
+    // The three identifying columns narrower than their 30 characters and a date
+    // ("31.12.2026") narrower than ten digits, so that all appointment columns fit beside
+    // them; the user can still widen a column.
     const QList<std::pair<QString, int>> breiten{
         {u"IdentNummer"_s, 10},       {u"Gruppe"_s, 12},       {u"Bezeichnung1"_s, 16},
         {u"TÜVTermin"_s, 9},          {u"UVVTermin"_s, 9},     {u"WartungKleinTermin"_s, 9},

@@ -42,7 +42,7 @@ constexpr std::array<int, 8> alleReihenfolge{1, 2, 3, 4, 6, 7, 8, 5};
 
 // The fields of a machine that the scan reads, declared as the file has them: the spare
 // table then loads these columns only, not the whole record with its memo.
-QList<engine::FieldDecl> gelesenenFelder()
+QList<engine::FieldDecl> felderDesScans()
 {
     QStringList namen{u"IdentNummer"_s, u"Gruppe"_s, u"Bezeichnung1"_s, u"Betriebsstunden"_s};
     namen += terminSpalten();
@@ -110,7 +110,14 @@ private:
 class OhneAnzeige {
 public:
     explicit OhneAnzeige(engine::Table* table) : table_(table) { table_->disableControls(); }
-    ~OhneAnzeige() { table_->enableControls(); }
+    ~OhneAnzeige()
+    {
+        try {
+            table_->enableControls();
+        } catch (...) {
+            // the grid reads the rows again when it next paints
+        }
+    }
     OhneAnzeige(const OhneAnzeige&) = delete;
     OhneAnzeige& operator=(const OhneAnzeige&) = delete;
 
@@ -220,7 +227,7 @@ void TTerminFormular::fuellen(int art)
     maschinen->setFiltered(false);
     maschinen->setDatabaseName(u"Kestrova"_s);
     maschinen->setTableName(u"KfzStamm.db"_s);
-    maschinen->setFieldDecls(gelesenenFelder());
+    maschinen->setFieldDecls(felderDesScans());
     maschinen->open();
     const int anzahl = maschinen->recordCount();
     QProgressBar* balken = ui->ProgBarTermine;
