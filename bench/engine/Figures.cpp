@@ -178,6 +178,9 @@ QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, co
         figures << compare(u"(a) start: data module, first machine, counts"_s, runs, engineSide,
                            plainSide);
     }
+    // before the walks' data module: the window works on the one data module there is
+    if (wanted(u'f'))
+        figures << dueScanFigure(file, runs);
     if (!(wanted(u'b') || wanted(u'c') || wanted(u'd') || wanted(u'e')))
         return figures;
 

@@ -17,9 +17,14 @@ namespace bench {
 ///   c  1,000 moves of TTblMain with its three detail tables following
 ///   d  the heavy machine's cost lines, every field as text
 ///   e  a year filter on those lines, switched through eleven years
+///   f  the due-appointment list "Alle" rebuilt over the whole park; plain: the same
+///      appointments tested on a SELECT of the machines, the due rows inserted
 ///
 /// `only` picks figures by letter ("bd"); empty runs all of them.
 QList<Figure> runFigures(const QString& databaseFile, const ParkSize& size, int runs,
                          const QString& only);
+
+/// Figure f, on a data module and a due-appointment window of its own.
+Figure dueScanFigure(const QString& databaseFile, int runs);
 
 } // namespace bench

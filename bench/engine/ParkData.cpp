@@ -149,7 +149,10 @@ void fillMachines(QSqlDatabase& db, const ParkSize& size, Random& rnd)
                         u"Freifeld2"_s,
                         u"Memo"_s};
     Inserter machines(db, u"kfzstamm"_s, columns);
-    const QDate due(2021, 1, 1);
+    // Appointments around the day the park is built: each date is due with about 5 %, and
+    // every twentieth machine has passed its hours limit, so that about 30 % of the
+    // machines have something due.
+    const QDate today = QDate::currentDate();
     std::vector<QVariant> v(std::size_t(columns.size()));
     for (int n = 1; n <= size.machines; ++n) {
         const QString& group = rnd.pick(groups);
@@ -172,10 +175,10 @@ void fillMachines(QSqlDatabase& db, const ParkSize& size, Random& rnd)
         v[i++] = rnd.amount(8000, 650000);
         v[i++] = rnd.chance(30) ? QVariant(rnd.amount(5000, 300000)) : QVariant();
         for (int k = 0; k < 4; ++k) // UVV and the three services
-            v[i++] = iso(due.addDays(rnd.between(0, 540)));
-        v[i++] = double((hours / 250 + 1) * 250);
-        v[i++] = iso(due.addDays(rnd.between(0, 730))); // TÜV
-        v[i++] = rnd.chance(20) ? QVariant(iso(due.addDays(rnd.between(0, 365)))) : QVariant();
+            v[i++] = iso(today.addDays(rnd.between(-30, 510)));
+        v[i++] = double((hours / 250 + (n % 20 == 0 ? 0 : 1)) * 250);
+        v[i++] = iso(today.addDays(rnd.between(-40, 690))); // TÜV
+        v[i++] = rnd.chance(20) ? QVariant(iso(today.addDays(rnd.between(-20, 345)))) : QVariant();
         v[i++] = double(hours);
         v[i++] = u"Kostenstelle %1"_s.arg(rnd.between(100, 999));
         v[i++] = rnd.chance(40) ? QVariant(u"Fahrer %1"_s.arg(rnd.between(1, 300))) : QVariant();

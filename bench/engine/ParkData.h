@@ -24,7 +24,8 @@ void registerAliases(const QString& dataDir);
 
 /// Creates the database of the alias Kestrova through the data module's layout and fills it
 /// with plain SQL in one transaction. Returns the seconds it took. Throws std::runtime_error
-/// on failure.
+/// on failure. The machines' appointments lie around the day of the build, so a park kept
+/// for long has more and more of them due.
 double buildPark(const ParkSize& size);
 
 /// True when the database file holds a park of this size (a fill that failed left none).
