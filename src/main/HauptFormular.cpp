@@ -1,5 +1,6 @@
 #include "main/HauptFormular.h"
 
+#include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
 #include "data/Globals.h"
 #include "dbui/Dialogs.h"
@@ -193,6 +194,9 @@ bool THauptFormular::eventFilter(QObject* watched, QEvent* event)
 
 void THauptFormular::connectMenus()
 {
+    connect(ui->Terminverwaltung, &QAction::triggered, this,
+            dbui::guard([this] { TerminverwaltungClick(); }));
+
     connect(ui->TBitBtnEnde, &QPushButton::clicked, this,
             dbui::guard([this] { TBitBtnEndeClick(); }));
     connect(ui->Beenden1, &QAction::triggered, this, dbui::guard([this] { Beenden1Click(); }));
@@ -383,6 +387,12 @@ void THauptFormular::Copyright1Click()
 {
     if (Copyright)
         Copyright->exec();
+}
+
+void THauptFormular::TerminverwaltungClick()
+{
+    if (TerminFormular)
+        TerminFormular->exec();
 }
 
 void THauptFormular::ErsteSchritte1Click()

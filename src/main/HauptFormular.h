@@ -83,6 +83,7 @@ public:
     bool PageCtrlMainChanging(int from, int to);
     void PageCtrlMainChange();
     void Copyright1Click();
+    void TerminverwaltungClick();
     void ErsteSchritte1Click();
 
     // Record navigator and the menu "Bearbeiten".

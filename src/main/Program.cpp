@@ -2,6 +2,7 @@
 
 #include "main/HauptFormular.h"
 
+#include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
 #include "data/Globals.h"
 #include "settings/Copyright.h"
@@ -21,8 +22,11 @@ Program::Program()
         new TDataModule1();
 
         HauptFormular = new THauptFormular();
-        // the settings window's place in the order: the rights are read here
+        TerminFormular = new TTerminFormular(HauptFormular);
+        // the settings window's place in the order: the rights are read here, and the due
+        // appointments are shown before the main window when the user asked for that
         NurLeserechteSetzen();
+        TermineBeimStartZeigen();
         Copyright = new TCopyright(HauptFormular);
         HilfeFormular = new THilfeFormular(HauptFormular);
     } catch (...) {
@@ -43,6 +47,8 @@ void Program::tearDown() noexcept
     HilfeFormular = nullptr;
     delete Copyright;
     Copyright = nullptr;
+    delete TerminFormular;
+    TerminFormular = nullptr;
     if (HauptFormular) {
         HauptFormular->close();
         delete HauptFormular;
@@ -50,6 +56,14 @@ void Program::tearDown() noexcept
     }
     // ... then the data module, which closes the tables.
     delete DataModule1;
+}
+
+void Program::TermineBeimStartZeigen()
+{
+    engine::Table* allgemein = DataModule1->TTblEinstellungenAllgem;
+    if (allgemein->isActive() && !allgemein->isEmpty() &&
+        allgemein->fieldByName(QStringLiteral("Boolfeld1"))->asBoolean())
+        TerminFormular->exec();
 }
 
 void Program::show()

@@ -28,6 +28,9 @@ public:
     int run();
 
 private:
+    // With "Termine bei jedem Programmstart" on, shows the due appointments modally before
+    // the main window appears.
+    static void TermineBeimStartZeigen();
     // Closes and deletes whatever the program block created so far, windows
     // before the data module, and resets the globals.
     void tearDown() noexcept;

@@ -3,6 +3,7 @@
 
 #include "MainFixture.h"
 
+#include "appointments/TerminFormular.h"
 #include "dbui/controls/DBEdit.h"
 #include "dbui/controls/DBGrid.h"
 #include "dbui/controls/DBLookupComboBox.h"
@@ -73,7 +74,8 @@ TEST_F(MainWindowTest, LayoutTabsInputOrderMenusAndStatusRow)
     QStringList menus;
     for (QAction* a : window().menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{u"&Datei"_s, u"&Bearbeiten"_s, u"&Hilfe"_s}));
+    EXPECT_EQ(menus, (QStringList{u"&Datei"_s, u"&Bearbeiten"_s, u"&Terminverwaltung"_s,
+                                  u"Auswertungen"_s, u"&Hilfe"_s}));
     QStringList bearbeiten;
     for (QAction* a : find<QMenu>(u"Bearbeiten1"_s)->actions())
         bearbeiten << (a->isSeparator() ? u"-"_s : a->text());
@@ -256,4 +258,58 @@ TEST_F(MainWindowTest, AnEmptyHelpTableShowsAnEmptyWindow)
     trigger(u"ErsteSchritte1"_s);
     EXPECT_TRUE(HilfeFormular->findChild<QPlainTextEdit*>(u"TDBMemo1"_s)->toPlainText().isEmpty());
     EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
+// Answers the modal window that opens next, once it shows, by calling `answer`.
+static void whenShown(const std::function<QWidget*()>& window, const std::function<void()>& answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, window, answer] {
+        QWidget* w = window();
+        if (!w || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer();
+    });
+    timer->start();
+}
+
+TEST_F(MainWindowTest, TheDueListShowsAtStartWhenAskedAndFromTheMenu)
+{
+    bool hauptSichtbar = true;
+    QString anzahl;
+    whenShown([] { return TerminFormular; },
+              [&] {
+                  hauptSichtbar = HauptFormular->isVisible();
+                  anzahl = TerminFormular->findChild<QLabel*>(u"TLblTerminAnzahl"_s)->text();
+                  TerminFormular->accept();
+              });
+    start([](TDataModule1& dm) {
+        addMachines(dm, {{u"FAELLIG"_s}, {u"SPAETER"_s}});
+        dm.TTblMain->first();
+        dm.TTblMain->edit();
+        dm.TTblMain->fieldByName(u"TÜVTermin"_s)->setAsDate(QDate::currentDate());
+        dm.TTblMain->post();
+        setSetting(dm.TTblEinstellungenAllgem, u"Boolfeld1"_s, true);
+    });
+    EXPECT_FALSE(hauptSichtbar);
+    EXPECT_EQ(anzahl, u"Anzahl Maschinen mit fälligen Terminen: 1"_s);
+
+    anzahl.clear();
+    whenShown([] { return TerminFormular; },
+              [&] {
+                  anzahl = TerminFormular->findChild<QLabel*>(u"TLblTerminAnzahl"_s)->text();
+                  TerminFormular->accept();
+              });
+    trigger(u"Terminverwaltung"_s);
+    EXPECT_EQ(anzahl, u"Anzahl Maschinen mit fälligen Terminen: 1"_s);
+}
+
+TEST_F(MainWindowTest, WithoutTheSettingTheProgramStartsWithoutTheDueList)
+{
+    start([](TDataModule1& dm) { addMachines(dm, {{u"M1"_s}}); });
+    EXPECT_FALSE(TerminFormular->isVisible());
+    EXPECT_TRUE(window().isVisible());
 }
