@@ -178,6 +178,8 @@ QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, co
         figures << compare(u"(a) start: data module, first machine, counts"_s, runs, engineSide,
                            plainSide);
     }
+    if (wanted(u'g'))
+        figures << fleetFigure(file, size, runs); // its own data module, gone before the next
     if (!(wanted(u'b') || wanted(u'c') || wanted(u'd') || wanted(u'e')))
         return figures;
 

@@ -17,9 +17,14 @@ namespace bench {
 ///   c  1,000 moves of TTblMain with its three detail tables following
 ///   d  the heavy machine's cost lines, every field as text
 ///   e  a year filter on those lines, switched through eleven years
+///   g  the fleet-cost window's computation over the whole park ("Alle"); plain: one
+///      GROUP BY over machines and month rows and the rows inserted into KfzFuKst.db
 ///
 /// `only` picks figures by letter ("bd"); empty runs all of them.
 QList<Figure> runFigures(const QString& databaseFile, const ParkSize& size, int runs,
                          const QString& only);
+
+/// Figure g (FigureFuhrpark.cpp). Throws when the two ways do not give the same figures.
+Figure fleetFigure(const QString& databaseFile, const ParkSize& size, int runs);
 
 } // namespace bench

@@ -179,6 +179,10 @@ void TFuhrparkKostenFormular::BerechneFuhrparkKosten()
         else
             maschinen->locate(u"IdentNummer"_s, merkIdent, {});
     });
+    schritt([&] {
+        if (arbeit->isActive())
+            arbeit->first(); // the grid starts at the top
+    });
     for (engine::Table* t : ruhig)
         t->enableControls();
     for (std::size_t i = 0; i < betraege.size(); ++i)

@@ -51,7 +51,7 @@ TFuhrparkDiagramm::TFuhrparkDiagramm(QWidget* parent)
     c->setBackgroundRoundness(0);
     c->setPlotAreaBackgroundBrush(Qt::white);
     c->setPlotAreaBackgroundVisible(true);
-    c->setAnimationOptions(QChart::GridAxisAnimations);
+    c->setAnimationOptions(QChart::NoAnimation); // the axes move only when the user zooms
     c->setLocalizeNumbers(true);
     QFont titel = c->titleFont();
     titel.setBold(true);
@@ -123,6 +123,7 @@ bool TFuhrparkDiagramm::isZoomed() const
 
 void TFuhrparkDiagramm::resetZoom()
 {
+    chart()->setAnimationOptions(QChart::GridAxisAnimations);
     chart()->zoomReset();
     placeMarksLater();
 }
@@ -182,7 +183,8 @@ void TFuhrparkDiagramm::reload()
 void TFuhrparkDiagramm::rebuild()
 {
     QChart* c = chart();
-    // the zoom of the old bars means nothing for the new ones
+    // the zoom of the old bars means nothing for the new ones; new data just appears
+    c->setAnimationOptions(QChart::NoAnimation);
     c->zoomReset();
     c->removeAllSeries();
     series_ = new QBarSeries;
@@ -211,10 +213,21 @@ void TFuhrparkDiagramm::rebuild()
     if (hi <= lo)
         hi = lo + 1;
     hi += (hi - lo) * 0.1; // room for the marks over the highest bar
+    // about five steps of 1, 2, 2.5 or 5 times a power of ten
+    const double roh = (hi - lo) / 5;
+    const double zehner = std::pow(10.0, std::floor(std::log10(roh)));
+    double schritt = 10 * zehner;
+    for (const double f : {1.0, 2.0, 2.5, 5.0})
+        if (roh <= f * zehner) {
+            schritt = f * zehner;
+            break;
+        }
+    lo = std::floor(lo / schritt) * schritt;
+    hi = std::ceil(hi / schritt) * schritt;
     auto* y = qobject_cast<QValueAxis*>(c->axes(Qt::Vertical).value(0));
     y->setRange(lo, hi);
-    y->applyNiceNumbers();
-    y->setLabelFormat(y->max() - y->min() >= 10 ? u"%.0f"_s : u"%.2f"_s);
+    y->setTickCount(int(std::lround((hi - lo) / schritt)) + 1);
+    y->setLabelFormat(schritt >= 1 ? u"%.0f"_s : u"%.2f"_s);
     auto* x = qobject_cast<QValueAxis*>(c->axes(Qt::Horizontal).value(0));
     x->setRange(-0.5, 0.5);
 
@@ -317,6 +330,8 @@ void TFuhrparkDiagramm::mouseReleaseEvent(QMouseEvent* event)
         event->accept(); // no zoom-out on the right button: it pans
         return;
     }
+    if (event->button() == Qt::LeftButton)
+        chart()->setAnimationOptions(QChart::GridAxisAnimations); // the zoom glides in
     QChartView::mouseReleaseEvent(event);
     placeMarksLater();
 }
