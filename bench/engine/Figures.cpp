@@ -181,6 +181,8 @@ QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, co
     // before the walks' data module: the window works on the one data module there is
     if (wanted(u'f'))
         figures << dueScanFigure(file, runs);
+    if (wanted(u'g'))
+        figures << fleetFigure(file, size, runs); // its own data module, gone before the next
     if (!(wanted(u'b') || wanted(u'c') || wanted(u'd') || wanted(u'e')))
         return figures;
 

@@ -19,6 +19,8 @@ namespace bench {
 ///   e  a year filter on those lines, switched through eleven years
 ///   f  the due-appointment list "Alle" rebuilt over the whole park; plain: the same
 ///      appointments tested on a SELECT of the machines, the due rows inserted
+///   g  the fleet-cost window's computation over the whole park ("Alle"); plain: one
+///      GROUP BY over machines and month rows and the rows inserted into KfzFuKst.db
 ///
 /// `only` picks figures by letter ("bd"); empty runs all of them.
 QList<Figure> runFigures(const QString& databaseFile, const ParkSize& size, int runs,
@@ -26,5 +28,7 @@ QList<Figure> runFigures(const QString& databaseFile, const ParkSize& size, int 
 
 /// Figure f, on a data module and a due-appointment window of its own.
 Figure dueScanFigure(const QString& databaseFile, int runs);
+/// Figure g (FigureFuhrpark.cpp). Throws when the two ways do not give the same figures.
+Figure fleetFigure(const QString& databaseFile, const ParkSize& size, int runs);
 
 } // namespace bench

@@ -109,26 +109,24 @@ void TDataModule1::MonatsauswertungenSummieren()
 {
     Monatssummen = {};
     engine::Table* monat = TTblMonatKosten;
-    struct Spalte {
-        engine::Field* feld;
-        double TMonatssummen::*summe;
-    };
-    const QList<Spalte> spalten{
-        {monat->fieldByName(u"GesamtKosten"_s), &TMonatssummen::GesamtKosten},
-        {monat->fieldByName(u"Reparaturkosten"_s), &TMonatssummen::Reparaturkosten},
-        {monat->fieldByName(u"Reifenkosten"_s), &TMonatssummen::Reifenkosten},
-        {monat->fieldByName(u"Wartungskosten"_s), &TMonatssummen::Wartungskosten},
-        {monat->fieldByName(u"Untersuchungskosten"_s), &TMonatssummen::Untersuchungskosten},
-        {monat->fieldByName(u"Benzinkosten"_s), &TMonatssummen::Benzinkosten},
-        {monat->fieldByName(u"Sonstigekosten1"_s), &TMonatssummen::Sonstigekosten1},
-        {monat->fieldByName(u"Sonstigekosten2"_s), &TMonatssummen::Sonstigekosten2},
-        {monat->fieldByName(u"Sonstigekosten3"_s), &TMonatssummen::Sonstigekosten3},
-        {monat->fieldByName(u"VerbrauchLiter"_s), &TMonatssummen::VerbrauchLiter}};
+    static const QStringList felder{
+        u"GesamtKosten"_s,        u"Reparaturkosten"_s, u"Reifenkosten"_s,    u"Wartungskosten"_s,
+        u"Untersuchungskosten"_s, u"Benzinkosten"_s,    u"Sonstigekosten1"_s, u"Sonstigekosten2"_s,
+        u"Sonstigekosten3"_s,     u"VerbrauchLiter"_s};
+    static const QList<double TMonatssummen::*> summen{
+        &TMonatssummen::GesamtKosten,        &TMonatssummen::Reparaturkosten,
+        &TMonatssummen::Reifenkosten,        &TMonatssummen::Wartungskosten,
+        &TMonatssummen::Untersuchungskosten, &TMonatssummen::Benzinkosten,
+        &TMonatssummen::Sonstigekosten1,     &TMonatssummen::Sonstigekosten2,
+        &TMonatssummen::Sonstigekosten3,     &TMonatssummen::VerbrauchLiter};
+    // One query adds up what the walk over the visible rows would, in the same order; the
+    // fleet computation runs this for every machine, where a load and a walk per machine
+    // would cost many times the sums themselves.
     monat->disableControls();
     try {
-        for (monat->first(); !monat->eof(); monat->next())
-            for (const Spalte& spalte : spalten)
-                Monatssummen.*spalte.summe += spalte.feld->asFloat();
+        const QList<double> werte = monat->sumFields(felder);
+        for (qsizetype i = 0; i < summen.size(); ++i)
+            Monatssummen.*summen[i] = werte.value(i);
     } catch (...) {
         monat->enableControls();
         throw;

@@ -68,8 +68,9 @@ public:
     /// Sums of the month table's rows visible now: the current machine's rows under whatever
     /// filter the caller has put on TTblMonatKosten. Set by MonatsauswertungenSummieren.
     TMonatssummen Monatssummen;
-    /// Sets Monatssummen from the visible rows of TTblMonatKosten (an empty field adds 0);
-    /// the table ends on its last row. Bound controls are not repainted during the walk.
+    /// Sets Monatssummen from the visible rows of TTblMonatKosten (an empty field adds 0), as
+    /// a walk over them would add up, in one query (Table::sumFields); the table ends on its
+    /// last row. Bound controls are not repainted meanwhile.
     void MonatsauswertungenSummieren();
 
     void DataModuleCreate();

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QVariant>
 
+using namespace Qt::StringLiterals;
+
 namespace dbui {
 
 namespace {
@@ -119,7 +121,9 @@ std::unique_ptr<QMessageBox> QtDialogs::createMessageBox(MessageKind kind, const
     box->setIcon(iconFor(kind));
     box->setWindowTitle(effectiveCaption(caption));
     box->setTextFormat(Qt::PlainText);
-    box->setText(text);
+    // The program separates lines with carriage returns, as its texts always did; a Qt label
+    // breaks lines at '\n' only.
+    box->setText(QString(text).replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n'));
 
     const Button onClose = closeAnswer(buttons);
     for (const Button button : buttons) {

@@ -374,17 +374,22 @@ QVariantList Table::currentLinkValues() const
 
 QString Table::buildSelect(QVariantList& binds) const
 {
+    return columnsSql_ + whereSql(linkValues_, linkNone_, binds) + orderSql_;
+}
+
+QString Table::whereSql(const QVariantList& link, bool linkNone, QVariantList& binds) const
+{
     QString where;
     auto add = [&where](const QString& condition) {
         where += where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
         where += condition;
     };
     if (masterTable_) {
-        if (linkNone_ || linkValues_.size() != linkFields_.size()) {
+        if (linkNone || link.size() != linkFields_.size()) {
             add(QStringLiteral("0"));
         } else {
             for (int i = 0; i < linkFields_.size(); ++i) {
-                const QVariant& v = linkValues_.at(i);
+                const QVariant& v = link.at(i);
                 const QString column = Database::quoted(storedField(linkFields_[i])->name);
                 if (!v.isValid() || v.isNull()) {
                     add(column + QStringLiteral(" IS NULL"));
@@ -399,7 +404,7 @@ QString Table::buildSelect(QVariantList& binds) const
         add(QLatin1Char('(') + filterSql_ + QLatin1Char(')'));
         binds << filterBinds_;
     }
-    return columnsSql_ + where + orderSql_;
+    return where;
 }
 
 // The filter's SQL and values are worked out once per change of the filter, not per load.
@@ -427,8 +432,9 @@ void Table::reload()
 {
     const bool wasEmpty = rowids_.empty();
     const bool toFirst = pendingRowid_ == toFirst_;
-    qint64 keep = toFirst ? -1 : pendingRowid_;
-    if (keep < 0 && !toFirst && !rowids_.empty() && pos_ < int(rowids_.size()))
+    const bool toLast = pendingRowid_ == toLast_;
+    qint64 keep = toFirst || toLast ? -1 : pendingRowid_;
+    if (keep < 0 && !toFirst && !toLast && !rowids_.empty() && pos_ < int(rowids_.size()))
         keep = rowids_[std::size_t(pos_)];
     const int oldPos = toFirst ? 0 : pos_;
 
@@ -479,6 +485,11 @@ void Table::reload()
         bof_ = eof_ = true;
     } else if (wasEmpty || pendingRowid_ >= 0 || toFirst) {
         bof_ = eof_ = false;
+    }
+    if (toLast) { // where a walk to the end left the cursor
+        pos_ = std::max(0, n - 1);
+        eof_ = true;
+        bof_ = n == 0;
     }
     pendingRowid_ = -1;
     notifyDetails();
@@ -781,6 +792,59 @@ bool Table::findKey(const QVariantList& values)
     return false;
 }
 
+QList<double> Table::sumFields(const QStringList& fieldNames)
+{
+    checkActive();
+    checkBrowseMode();
+    QStringList columns, totals;
+    for (const QString& name : fieldNames) {
+        const FieldDef* def = storedField(name);
+        if (!def)
+            fieldNotFound(name);
+        if (def->type != FieldType::Money && def->type != FieldType::Number &&
+            def->type != FieldType::Integer)
+            throw DatabaseError(QStringLiteral("%1: Das Feld '%2' ist kein Zahlenfeld")
+                                    .arg(objectName(), def->name));
+        const QString alias = QStringLiteral("s%1").arg(columns.size());
+        columns << Database::quoted(def->name) + QStringLiteral(" AS ") + alias;
+        totals << QStringLiteral("TOTAL(%1)").arg(alias);
+    }
+    QList<double> sums;
+    if (!columns.isEmpty()) {
+        // the link as the next load would take it
+        QVariantList link;
+        bool none = false;
+        if (masterTable_) {
+            link = currentLinkValues();
+            none = masterTable_->isActive() ? (link.isEmpty() && !masterNames_.isEmpty()) : true;
+        }
+        // TOTAL adds the rows one by one in plain double arithmetic, empty ones left out; the
+        // ordered subquery hands them over in the cursor's order, so the rounding is the walk's.
+        QVariantList binds;
+        const QString sql =
+            QStringLiteral("SELECT %1 FROM (SELECT %2 FROM %3%4%5)")
+                .arg(totals.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")),
+                     Database::quoted(sqlName_), whereSql(link, none, binds), orderSql_);
+        QSqlQuery& q = db_->prepared(sql);
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds[i]);
+        db_->exec(q);
+        const bool row = q.next();
+        for (int i = 0; i < columns.size(); ++i)
+            sums << (row ? q.value(i).toDouble() : 0.0);
+        q.finish();
+    }
+    // the cursor ends where the walk would have left it
+    if (!needsReload() && !(masterTable_ && masterTable_->needsReload())) {
+        last();
+    } else {
+        pendingRowid_ = toLast_;
+        keepOrFirst_ = false;
+        markStale(true);
+    }
+    return sums;
+}
+
 bool Table::locate(const QString& fieldName, const QString& text, LocateOptions options,
                    int fromRow)
 {
@@ -1049,7 +1113,8 @@ void Table::refilter()
     checkBrowseMode();
     prepareFilter(); // an unknown field or a value that does not fit fails here
     // the current row stays current when the new filter keeps it, else the first row is
-    const qint64 current = stale_ ? pendingRowid_ : (rowids_.empty() ? -1 : rowids_[std::size_t(pos_)]);
+    const qint64 current =
+        stale_ ? pendingRowid_ : (rowids_.empty() ? -1 : rowids_[std::size_t(pos_)]);
     pendingRowid_ = current >= 0 ? current : toFirst_;
     keepOrFirst_ = true;
     markStale(true);

@@ -116,6 +116,17 @@ public:
     /// Searches the current index's leading fields for these values, converted to the
     /// fields' types. Found: positioned there, true. Otherwise not moved, false.
     bool findKey(const QVariantList& values);
+    /// What a walk over the visible rows adds up, in one query instead of a load and a walk:
+    ///
+    ///     for (t.first(); !t.eof(); t.next()) sum += t.fieldByName(name)->asFloat();
+    ///
+    /// for each of these money, number or whole-number fields: the same rows (master link and
+    /// filter as they are now), the same order, an empty field adding 0, so the same doubles.
+    /// Like the walk it posts or cancels a pending change first and leaves the cursor on the
+    /// last row with eof() true; when the rows are not loaded, they are not read for that:
+    /// the cursor goes there when they are next read (a filter changed before then starts at
+    /// the first row). Throws DatabaseError for an unknown field or one that is not a number.
+    QList<double> sumFields(const QStringList& fieldNames);
     struct LocateOptions {
         bool caseInsensitive = false;
         bool partial = false; ///< prefix match
@@ -202,6 +213,7 @@ private:
     void masterChanged();
     QVariantList currentLinkValues() const;
     QString buildSelect(QVariantList& binds) const;
+    QString whereSql(const QVariantList& link, bool linkNone, QVariantList& binds) const;
     void prepareFilter();
     const QVariant& currentStored(int storeIndex);
     void writeStored(Field& field, const QVariant& stored);
@@ -242,6 +254,7 @@ private:
     bool keepOrFirst_ = false;          // after a reload: the kept row, else the first
     qint64 pendingRowid_ = -1;             // row to stand on after the next reload
     static constexpr qint64 toFirst_ = -2; // ... or the first row
+    static constexpr qint64 toLast_ = -3;  // ... or the last row, at eof
     QVariantList linkValues_;
     bool linkNone_ = false; // the master has no current row: no detail rows
     QPointer<Table> masterTable_;

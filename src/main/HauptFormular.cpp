@@ -11,6 +11,7 @@
 #include "dbui/controls/DBMemo.h"
 #include "dbui/navigator/NavigatorBar.h"
 #include "dbui/navigator/RecordNavigator.h"
+#include "fleetcosts/FuhrparkKostenFormular.h"
 #include "main/GuardedTabWidget.h"
 #include "main/HistorieSeite.h"
 #include "main/KostenSeite.h"
@@ -196,6 +197,8 @@ void THauptFormular::connectMenus()
 {
     connect(ui->Terminverwaltung, &QAction::triggered, this,
             dbui::guard([this] { TerminverwaltungClick(); }));
+    connect(ui->MaschinenparkKosten1, &QAction::triggered, this,
+            dbui::guard([this] { MaschinenparkKosten1Click(); }));
 
     connect(ui->TBitBtnEnde, &QPushButton::clicked, this,
             dbui::guard([this] { TBitBtnEndeClick(); }));
@@ -393,6 +396,45 @@ void THauptFormular::TerminverwaltungClick()
 {
     if (TerminFormular)
         TerminFormular->exec();
+}
+
+void THauptFormular::MaschinenparkKosten1Click()
+{
+    TFuhrparkKostenFormular* fenster = FuhrparkKostenFormular;
+    if (!fenster)
+        return;
+    fenster->FilterFeld.clear();
+    fenster->FilterWert.clear();
+    if (navigator_->isFilterActive()) {
+        const Button antwort = dbui::dialogs().message(
+            MessageKind::Warning,
+            u"ACHTUNG - der eingeschaltete Filter beeinflußt die Daten im folgenden Formular.\r"
+            "Wenn dieses von Ihnen nicht beabsichtigt ist, sollte der Filter ausgeschaltet "
+            "werden.\r"
+            "Möchten Sie den Filter jetzt ausschalten?"_s,
+            {Button::Yes, Button::No});
+        if (antwort == Button::Yes) {
+            Filtereinaus1Click();
+        } else {
+            // every machine passing the filter shares the current machine's values
+            fenster->FilterFeld = ui->TPanelFilter->text();
+            const engine::Table* maschinen = DataModule1->TTblMain;
+            const QString gruppe = maschinen->fieldByName(u"Gruppe"_s)->asString();
+            const QString standort = maschinen->fieldByName(u"Standort"_s)->asString();
+            if (fenster->FilterFeld == u"Gruppe"_s)
+                fenster->FilterWert = gruppe;
+            else if (fenster->FilterFeld == u"Standort"_s)
+                fenster->FilterWert = standort;
+            else if (fenster->FilterFeld == u"Gruppe+Standort"_s)
+                fenster->FilterWert = gruppe + u'+' + standort;
+        }
+    }
+    fenster->exec();
+}
+
+void THauptFormular::Filtereinaus1Click()
+{
+    navigator_->execute(dbui::NavButton::nbActiveFilter, QGuiApplication::queryKeyboardModifiers());
 }
 
 void THauptFormular::ErsteSchritte1Click()

@@ -84,6 +84,9 @@ public:
     void PageCtrlMainChange();
     void Copyright1Click();
     void TerminverwaltungClick();
+    /// Opens the fleet costs; with a machine filter on, first asks whether to switch it off.
+    void MaschinenparkKosten1Click();
+    void Filtereinaus1Click();
     void ErsteSchritte1Click();
 
     // Record navigator and the menu "Bearbeiten".

@@ -5,6 +5,7 @@
 #include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
 #include "data/Globals.h"
+#include "fleetcosts/FuhrparkKostenFormular.h"
 #include "settings/Copyright.h"
 #include "settings/HilfeFormular.h"
 
@@ -29,6 +30,8 @@ Program::Program()
         TermineBeimStartZeigen();
         Copyright = new TCopyright(HauptFormular);
         HilfeFormular = new THilfeFormular(HauptFormular);
+        FuhrparkKostenFormular = new TFuhrparkKostenFormular(
+            HauptFormular->StartJahrText, HauptFormular->StartDatum.month(), HauptFormular);
     } catch (...) {
         tearDown();
         throw;
@@ -43,6 +46,8 @@ Program::~Program()
 void Program::tearDown() noexcept
 {
     // Windows first, in reverse order of creation ...
+    delete FuhrparkKostenFormular;
+    FuhrparkKostenFormular = nullptr;
     delete HilfeFormular;
     HilfeFormular = nullptr;
     delete Copyright;

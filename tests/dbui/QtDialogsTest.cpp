@@ -236,3 +236,13 @@ TEST(Dialogs, QtClipboardRoundTripsUnicode)
 }
 
 } // namespace
+
+TEST(Dialogs, CarriageReturnsInATextBreakItsLines)
+{
+    Button answer = Button::Ok;
+    const auto seen =
+        showAndAct(MessageKind::Warning, QStringLiteral("Zeile 1\rZeile 2\r\rZeile 4"),
+                   {Button::Ok}, {}, clickButton(kOk), answer);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->text, QStringLiteral("Zeile 1\nZeile 2\n\nZeile 4"));
+}

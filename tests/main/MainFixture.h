@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -32,6 +33,24 @@ public:
 private:
     QLocale old_;
 };
+
+// Answers the modal window that opens next: once `window()` returns it visible and the
+// events of its showing have run, calls `answer` (which closes it).
+inline void whenShown(const std::function<QWidget*()>& window, const std::function<void()>& answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, window, answer] {
+        QWidget* w = window();
+        if (!w || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QCoreApplication::processEvents();
+        answer();
+    });
+    timer->start();
+}
 
 // A fresh installation with both aliases, the scripted dialogs, and the program started
 // in the installation directory. start() takes a set-up step that runs on a data module of

@@ -260,22 +260,6 @@ TEST_F(MainWindowTest, AnEmptyHelpTableShowsAnEmptyWindow)
     EXPECT_TRUE(dialogs_.messages.isEmpty());
 }
 
-// Answers the modal window that opens next, once it shows, by calling `answer`.
-static void whenShown(const std::function<QWidget*()>& window, const std::function<void()>& answer)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, window, answer] {
-        QWidget* w = window();
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer();
-    });
-    timer->start();
-}
-
 TEST_F(MainWindowTest, TheDueListShowsAtStartWhenAskedAndFromTheMenu)
 {
     bool hauptSichtbar = true;

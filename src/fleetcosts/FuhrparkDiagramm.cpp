@@ -1,0 +1,349 @@
+#include "fleetcosts/FuhrparkDiagramm.h"
+
+#include "engine/Errors.h"
+#include "engine/Field.h"
+#include "engine/Table.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QBrush>
+#include <QChart>
+#include <QFontMetricsF>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPen>
+#include <QTimer>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Neighbouring bars differ; the first bar is red, the series' colour.
+const QList<QColor>& farben()
+{
+    static const QList<QColor> liste{
+        Qt::red,     Qt::darkGreen,       Qt::yellow,      Qt::blue,
+        Qt::magenta, Qt::darkCyan,        Qt::darkBlue,    Qt::darkRed,
+        Qt::green,   QColor(128, 128, 0), Qt::darkMagenta, Qt::gray,
+        Qt::cyan,    QColor(255, 128, 0), Qt::black,       QColor(128, 64, 0)};
+    return liste;
+}
+
+constexpr double balkenBreite = 0.9; // share of the category the bars fill together
+constexpr double pfeilLaenge = 8;    // gap between a bar and its mark
+constexpr int schmalerBalken = 6;    // pixels: narrower bars get no white border
+
+} // namespace
+
+TFuhrparkDiagramm::TFuhrparkDiagramm(QWidget* parent)
+    : QChartView(new QChart, parent), marksTimer_(new QTimer(this))
+{
+    QChart* c = chart();
+    c->legend()->hide();
+    c->setBackgroundBrush(Qt::white);
+    c->setBackgroundRoundness(0);
+    c->setPlotAreaBackgroundBrush(Qt::white);
+    c->setPlotAreaBackgroundVisible(true);
+    c->setAnimationOptions(QChart::NoAnimation); // the axes move only when the user zooms
+    c->setLocalizeNumbers(true);
+    QFont titel = c->titleFont();
+    titel.setBold(true);
+    c->setTitleFont(titel);
+
+    // All bars stand side by side in one category, each a set of its own with its own
+    // colour; the x axis runs over that one category and only serves zooming and panning.
+    auto* x = new QValueAxis(c);
+    x->setRange(-0.5, 0.5);
+    x->setLabelsVisible(false);
+    x->setGridLineVisible(false);
+    x->setTickCount(2);
+    c->addAxis(x, Qt::AlignBottom);
+    auto* y = new QValueAxis(c);
+    y->setRange(0, 1);
+    c->addAxis(y, Qt::AlignLeft);
+
+    noteItem_ = new QGraphicsSimpleTextItem(c);
+    noteItem_->setBrush(Qt::darkGray);
+    noteItem_->hide();
+
+    setRubberBand(QChartView::RectangleRubberBand);
+    setRenderHint(QPainter::Antialiasing, false);
+    setBackgroundBrush(Qt::white);
+
+    marksTimer_->setSingleShot(true);
+    marksTimer_->setInterval(0);
+    connect(marksTimer_, &QTimer::timeout, this, &TFuhrparkDiagramm::placeMarks);
+    connect(c, &QChart::plotAreaChanged, this, &TFuhrparkDiagramm::placeMarksLater);
+    connect(x, &QValueAxis::rangeChanged, this, &TFuhrparkDiagramm::placeMarksLater);
+    connect(y, &QValueAxis::rangeChanged, this, &TFuhrparkDiagramm::placeMarksLater);
+    rebuild();
+}
+
+TFuhrparkDiagramm::~TFuhrparkDiagramm() = default;
+
+void TFuhrparkDiagramm::setTable(engine::Table* table)
+{
+    table_ = table;
+}
+
+void TFuhrparkDiagramm::setValueField(const QString& name)
+{
+    if (table_ && table_->isActive()) {
+        const engine::Field* field = table_->fieldByName(name);
+        const engine::FieldType type = field->dataType();
+        if (type != engine::FieldType::Money && type != engine::FieldType::Number &&
+            type != engine::FieldType::Integer)
+            throw engine::DatabaseError(
+                u"%1: Das Feld '%2' ist kein Zahlenfeld"_s.arg(table_->objectName(), name));
+    }
+    valueField_ = name;
+}
+
+void TFuhrparkDiagramm::setTitle(const QString& title)
+{
+    chart()->setTitle(title);
+}
+
+QString TFuhrparkDiagramm::title() const
+{
+    return chart()->title();
+}
+
+bool TFuhrparkDiagramm::isZoomed() const
+{
+    return chart()->isZoomed();
+}
+
+void TFuhrparkDiagramm::resetZoom()
+{
+    chart()->setAnimationOptions(QChart::GridAxisAnimations);
+    chart()->zoomReset();
+    placeMarksLater();
+}
+
+QString TFuhrparkDiagramm::markText(int row) const
+{
+    if (row < 0 || row >= rows_.size())
+        return {};
+    double anteil = total_ != 0 ? rows_[row].value / total_ * 100 : 0;
+    anteil = std::round(anteil * 100) / 100;
+    if (anteil == 0)
+        anteil = 0; // no "-0"
+    return rows_[row].label + u' ' +
+           QLocale().toString(anteil, 'f', QLocale::FloatingPointShortest) + u" %"_s;
+}
+
+QString TFuhrparkDiagramm::note() const
+{
+    if (drawn_.size() == rows_.size())
+        return {};
+    return u"Gezeigt: die %1 höchsten Werte von %2 Maschinen"_s.arg(drawn_.size())
+        .arg(rows_.size());
+}
+
+void TFuhrparkDiagramm::reload()
+{
+    rows_.clear();
+    drawn_.clear();
+    total_ = 0;
+    if (table_ && table_->isActive()) {
+        const engine::Field* label = table_->findField(labelField_);
+        const engine::Field* value = table_->findField(valueField_);
+        const int count = table_->recordCount();
+        rows_.reserve(count);
+        for (int row = 0; row < count; ++row) {
+            Row r;
+            if (label)
+                r.label = table_->textAt(row, *label);
+            if (value)
+                r.value = table_->storedValueAt(row, *value).toDouble(); // empty reads 0
+            total_ += r.value;
+            rows_.append(r);
+        }
+    }
+    // The rows to draw: all of them, or the highest values kept in row order.
+    drawn_.resize(rows_.size());
+    std::iota(drawn_.begin(), drawn_.end(), 0);
+    if (drawn_.size() > maxBars) {
+        std::stable_sort(drawn_.begin(), drawn_.end(),
+                         [this](int a, int b) { return rows_[a].value > rows_[b].value; });
+        drawn_.resize(maxBars);
+        std::sort(drawn_.begin(), drawn_.end());
+    }
+    rebuild();
+}
+
+void TFuhrparkDiagramm::rebuild()
+{
+    QChart* c = chart();
+    // the zoom of the old bars means nothing for the new ones; new data just appears
+    c->setAnimationOptions(QChart::NoAnimation);
+    c->zoomReset();
+    c->removeAllSeries();
+    series_ = new QBarSeries;
+    series_->setObjectName(u"Series1"_s);
+    series_->setBarWidth(balkenBreite);
+
+    QList<QBarSet*> sets;
+    sets.reserve(drawn_.size());
+    double lo = 0, hi = 0;
+    for (int k = 0; k < drawn_.size(); ++k) {
+        const Row& row = rows_[drawn_[k]];
+        auto* set = new QBarSet(row.label);
+        set->append(row.value);
+        set->setColor(farben()[k % farben().size()]);
+        set->setPen(Qt::NoPen);
+        sets.append(set);
+        lo = std::min(lo, row.value);
+        hi = std::max(hi, row.value);
+    }
+    series_->append(sets); // all at once: one layout instead of one per set
+    c->addSeries(series_);
+    const QList<QAbstractAxis*> axes = c->axes();
+    for (QAbstractAxis* axis : axes)
+        series_->attachAxis(axis);
+
+    if (hi <= lo)
+        hi = lo + 1;
+    hi += (hi - lo) * 0.1; // room for the marks over the highest bar
+    // about five steps of 1, 2, 2.5 or 5 times a power of ten
+    const double roh = (hi - lo) / 5;
+    const double zehner = std::pow(10.0, std::floor(std::log10(roh)));
+    double schritt = 10 * zehner;
+    for (const double f : {1.0, 2.0, 2.5, 5.0})
+        if (roh <= f * zehner) {
+            schritt = f * zehner;
+            break;
+        }
+    lo = std::floor(lo / schritt) * schritt;
+    hi = std::ceil(hi / schritt) * schritt;
+    auto* y = qobject_cast<QValueAxis*>(c->axes(Qt::Vertical).value(0));
+    y->setRange(lo, hi);
+    y->setTickCount(int(std::lround((hi - lo) / schritt)) + 1);
+    y->setLabelFormat(schritt >= 1 ? u"%.0f"_s : u"%.2f"_s);
+    auto* x = qobject_cast<QValueAxis*>(c->axes(Qt::Horizontal).value(0));
+    x->setRange(-0.5, 0.5);
+
+    schmal_ = true;
+    noteItem_->setText(note());
+    noteItem_->setVisible(!noteItem_->text().isEmpty());
+    placeMarksLater();
+}
+
+void TFuhrparkDiagramm::placeMarksLater()
+{
+    marksTimer_->start();
+}
+
+void TFuhrparkDiagramm::placeMarks()
+{
+    for (QGraphicsSimpleTextItem* text : std::as_const(marks_))
+        text->parentItem()->hide();
+    QChart* c = chart();
+    const QRectF plot = c->plotArea();
+    if (noteItem_->isVisible())
+        noteItem_->setPos(plot.left(), plot.bottom() + 4);
+    if (!series_ || drawn_.isEmpty() || plot.isEmpty())
+        return;
+
+    const int n = int(drawn_.size());
+    const double w = series_->barWidth();
+    // bars wide enough get a white border, so that neighbours stand apart
+    const double balken = c->mapToPosition(QPointF(w / n, 0), series_).x() -
+                          c->mapToPosition(QPointF(0, 0), series_).x();
+    if (const bool schmal = balken < schmalerBalken; schmal != schmal_) {
+        schmal_ = schmal;
+        const QList<QBarSet*> sets = series_->barSets();
+        for (QBarSet* set : sets)
+            set->setPen(schmal ? QPen(Qt::NoPen) : QPen(Qt::white, 1));
+    }
+    const QFontMetricsF metrics(font());
+    double frei = -std::numeric_limits<double>::infinity(); // where the next mark may start
+    int used = 0;
+    for (int k = 0; k < n; ++k) {
+        const int row = drawn_[k];
+        const double mitte = -w / 2 + (k + 0.5) * w / n;
+        const QPointF oben =
+            c->mapToPosition(QPointF(mitte, std::max(rows_[row].value, 0.0)), series_);
+        if (oben.x() < plot.left() || oben.x() > plot.right())
+            continue;
+        const QString text = markText(row);
+        const QSizeF size(metrics.horizontalAdvance(text) + 6, metrics.height() + 2);
+        const double links = oben.x() - size.width() / 2;
+        if (links < frei)
+            continue; // marks do not cover each other: this one has no room
+        const double top = std::clamp(oben.y() - pfeilLaenge - size.height(), plot.top(),
+                                      plot.bottom() - size.height());
+        if (used == marks_.size()) {
+            auto* frame = new QGraphicsRectItem(c);
+            frame->setBrush(QColor(255, 255, 225));
+            frame->setPen(QPen(Qt::darkGray, 1));
+            frame->setZValue(10);
+            marks_.append(new QGraphicsSimpleTextItem(frame));
+        }
+        QGraphicsSimpleTextItem* item = marks_[used++];
+        auto* frame = static_cast<QGraphicsRectItem*>(item->parentItem());
+        item->setFont(font());
+        item->setText(text);
+        item->setPos(3, 1);
+        frame->setRect(QRectF(QPointF(0, 0), size));
+        frame->setPos(links, top);
+        frame->show();
+        frei = links + size.width() + 4;
+    }
+}
+
+void TFuhrparkDiagramm::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        panning_ = true;
+        panFrom_ = event->position().toPoint();
+        event->accept();
+        return;
+    }
+    QChartView::mousePressEvent(event);
+}
+
+void TFuhrparkDiagramm::mouseMoveEvent(QMouseEvent* event)
+{
+    if (panning_) {
+        const QPoint at = event->position().toPoint();
+        chart()->scroll(panFrom_.x() - at.x(), 0); // sideways only
+        panFrom_ = at;
+        event->accept();
+        return;
+    }
+    QChartView::mouseMoveEvent(event);
+}
+
+void TFuhrparkDiagramm::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && panning_) {
+        panning_ = false;
+        event->accept(); // no zoom-out on the right button: it pans
+        return;
+    }
+    if (event->button() == Qt::LeftButton)
+        chart()->setAnimationOptions(QChart::GridAxisAnimations); // the zoom glides in
+    QChartView::mouseReleaseEvent(event);
+    placeMarksLater();
+}
+
+void TFuhrparkDiagramm::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    emit doubleClicked();
+}
+
+void TFuhrparkDiagramm::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    placeMarksLater();
+}
