@@ -291,6 +291,26 @@ TEST_F(MainWindowTest, TheDueListShowsAtStartWhenAskedAndFromTheMenu)
     EXPECT_EQ(anzahl, u"Anzahl Maschinen mit fälligen Terminen: 1"_s);
 }
 
+TEST_F(MainWindowTest, ZeigeMaschJumpsToTheMachinesMasterData)
+{
+    start([](TDataModule1& dm) {
+        addMachines(dm, {{u"FAELLIG"_s}, {u"SPAETER"_s}});
+        dm.TTblMain->first();
+        dm.TTblMain->edit();
+        dm.TTblMain->fieldByName(u"UVVTermin"_s)->setAsDate(QDate::currentDate().addDays(-3));
+        dm.TTblMain->post();
+    });
+    gehe(u"SPAETER"_s);
+    tab(window().TabHistorie());
+    whenShown([] { return TerminFormular; },
+              [] { TerminFormular->findChild<QPushButton*>(u"BtnTermineGeheZu"_s)->click(); });
+    trigger(u"Terminverwaltung"_s);
+    EXPECT_FALSE(TerminFormular->isVisible());
+    EXPECT_EQ(current(), u"FAELLIG"_s);
+    EXPECT_EQ(window().PageCtrlMain()->currentWidget(), window().TabStammDaten());
+    EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
 TEST_F(MainWindowTest, WithoutTheSettingTheProgramStartsWithoutTheDueList)
 {
     start([](TDataModule1& dm) { addMachines(dm, {{u"M1"_s}}); });
