@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QValueAxis>
 
+#include <array>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -212,7 +214,7 @@ void TFuhrparkDiagramm::rebuild()
 
     if (hi <= lo)
         hi = lo + 1;
-    hi += (hi - lo) * 0.1; // room for the marks over the highest bar
+    hi += (hi - lo) * 0.5; // room for the marks over the highest bars, in their lanes
     // about five steps of 1, 2, 2.5 or 5 times a power of ten
     const double roh = (hi - lo) / 5;
     const double zehner = std::pow(10.0, std::floor(std::log10(roh)));
@@ -265,7 +267,10 @@ void TFuhrparkDiagramm::placeMarks()
             set->setPen(schmal ? QPen(Qt::NoPen) : QPen(Qt::white, 1));
     }
     const QFontMetricsF metrics(font());
-    double frei = -std::numeric_limits<double>::infinity(); // where the next mark may start
+    // A mark stands over its bar or, when a neighbour's mark is in the way, up to five steps
+    // higher; a mark that finds no free place is left out.
+    constexpr int stufen = 6;
+    QList<QRectF> belegt;
     int used = 0;
     for (int k = 0; k < n; ++k) {
         const int row = drawn_[k];
@@ -277,10 +282,21 @@ void TFuhrparkDiagramm::placeMarks()
         const QString text = markText(row);
         const QSizeF size(metrics.horizontalAdvance(text) + 6, metrics.height() + 2);
         const double links = oben.x() - size.width() / 2;
-        if (links < frei)
+        QRectF platz;
+        for (int stufe = 0; stufe < stufen && platz.isNull(); ++stufe) {
+            const double top =
+                std::clamp(oben.y() - pfeilLaenge - size.height() - stufe * (size.height() + 2),
+                           plot.top(), plot.bottom() - size.height());
+            const QRectF versuch(QPointF(links, top), size);
+            const bool frei = std::none_of(belegt.cbegin(), belegt.cend(), [&](const QRectF& r) {
+                return r.adjusted(-2, -1, 2, 1).intersects(versuch);
+            });
+            if (frei)
+                platz = versuch;
+        }
+        if (platz.isNull())
             continue; // marks do not cover each other: this one has no room
-        const double top = std::clamp(oben.y() - pfeilLaenge - size.height(), plot.top(),
-                                      plot.bottom() - size.height());
+        belegt.append(platz);
         if (used == marks_.size()) {
             auto* frame = new QGraphicsRectItem(c);
             frame->setBrush(QColor(255, 255, 225));
@@ -294,10 +310,22 @@ void TFuhrparkDiagramm::placeMarks()
         item->setText(text);
         item->setPos(3, 1);
         frame->setRect(QRectF(QPointF(0, 0), size));
-        frame->setPos(links, top);
+        frame->setPos(platz.topLeft());
         frame->show();
-        frei = links + size.width() + 4;
     }
+}
+
+QStringList TFuhrparkDiagramm::shownMarks() const
+{
+    QList<std::pair<double, QString>> marks;
+    for (const QGraphicsSimpleTextItem* item : marks_)
+        if (item->parentItem()->isVisible())
+            marks.append({item->parentItem()->pos().x(), item->text()});
+    std::sort(marks.begin(), marks.end());
+    QStringList texts;
+    for (const auto& mark : std::as_const(marks))
+        texts << mark.second;
+    return texts;
 }
 
 void TFuhrparkDiagramm::mousePressEvent(QMouseEvent* event)

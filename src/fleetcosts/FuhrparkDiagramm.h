@@ -59,6 +59,8 @@ public:
     QString markText(int row) const;
     /// The rows drawn as bars, in row order.
     const QList<int>& drawnRows() const { return drawn_; }
+    /// The marks on screen now, left to right (a mark without room is not shown).
+    QStringList shownMarks() const;
     /// The note under a chart that does not draw every row; empty when it does.
     QString note() const;
     QBarSeries* Series1() const { return series_; }

@@ -152,6 +152,25 @@ TEST_F(FuhrparkTest, EachBarIsMarkedWithItsLabelAndShare)
     EXPECT_TRUE(chart->note().isEmpty());
 }
 
+TEST_F(FuhrparkTest, NeighboursNarrowerThanTheirMarksStillShowThem)
+{
+    for (int i = 1; i <= 8; ++i) {
+        const QString ident = u"BAG-00%1"_s.arg(i);
+        maschine(ident);
+        monat(ident, 2004, 3, {40.0 + i});
+    }
+    fenster().resize(1000, 744);
+    fenster().show();
+    QCoreApplication::processEvents(); // computed once shown
+    QCoreApplication::processEvents(); // the marks follow the layout
+    const QStringList marks = fenster().DBChartFuhrpark()->shownMarks();
+    ASSERT_EQ(marks.size(), 8) << qPrintable(marks.join(u", "_s));
+    EXPECT_TRUE(marks[0].startsWith(u"BAG-001 "_s));
+    EXPECT_TRUE(marks[7].startsWith(u"BAG-008 "_s));
+    if (const QByteArray datei = qgetenv("KESTROVA_SCREENSHOT"); !datei.isEmpty())
+        fenster().grab().save(QString::fromLocal8Bit(datei));
+}
+
 TEST_F(FuhrparkTest, AVeryLargeParkDrawsItsHighestBarsButCountsEveryMachine)
 {
     const int anzahl = TFuhrparkDiagramm::maxBars + 5;
@@ -185,7 +204,7 @@ TEST_F(FuhrparkTest, ADoubleClickUndoesTheZoom)
     monat(u"M1"_s, 2004, 1, {30});
     fenster().show();
     QCoreApplication::processEvents(); // the computation runs once the window shows
-    QApplication::processEvents(); // lays the chart out
+    QApplication::processEvents();     // lays the chart out
     TFuhrparkDiagramm* chart = fenster().DBChartFuhrpark();
     const QRectF plot = chart->chart()->plotArea();
     chart->chart()->zoomIn(QRectF(plot.center(), plot.size() / 4));
