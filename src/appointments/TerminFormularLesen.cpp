@@ -106,25 +106,6 @@ private:
     engine::Table* table_;
 };
 
-// The grid is repainted once at the end of the fill, not for every row.
-class OhneAnzeige {
-public:
-    explicit OhneAnzeige(engine::Table* table) : table_(table) { table_->disableControls(); }
-    ~OhneAnzeige()
-    {
-        try {
-            table_->enableControls();
-        } catch (...) {
-            // the grid reads the rows again when it next paints
-        }
-    }
-    OhneAnzeige(const OhneAnzeige&) = delete;
-    OhneAnzeige& operator=(const OhneAnzeige&) = delete;
-
-private:
-    engine::Table* table_;
-};
-
 class Sanduhr {
 public:
     Sanduhr() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -261,7 +242,7 @@ void TTerminFormular::fuellen(int art)
     const engine::Field* stunden = maschinen->fieldByName(u"Betriebsstunden"_s);
 
     const Sanduhr sanduhr;
-    const OhneAnzeige ohneAnzeige(termine);
+    const engine::ControlsDisabled ruhig(*termine); // the grid repaints once, at the end
     // One transaction for all rows, so the file is synced once. A failure ends the scan
     // but not the transaction: the rows posted before it are kept and shown.
     std::exception_ptr fehler;

@@ -122,16 +122,10 @@ void TDataModule1::MonatsauswertungenSummieren()
     // One query adds up what the walk over the visible rows would, in the same order; the
     // fleet computation runs this for every machine, where a load and a walk per machine
     // would cost many times the sums themselves.
-    monat->disableControls();
-    try {
-        const QList<double> werte = monat->sumFields(felder);
-        for (qsizetype i = 0; i < summen.size(); ++i)
-            Monatssummen.*summen[i] = werte.value(i);
-    } catch (...) {
-        monat->enableControls();
-        throw;
-    }
-    monat->enableControls();
+    const engine::ControlsDisabled ruhig(*monat);
+    const QList<double> werte = monat->sumFields(felder);
+    for (qsizetype i = 0; i < summen.size(); ++i)
+        Monatssummen.*summen[i] = werte.value(i);
 }
 
 void TDataModule1::DataModuleCreate()

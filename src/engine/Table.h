@@ -248,10 +248,10 @@ private:
     const quint64* versionSlot_ = nullptr;
     bool awaitingLoad_ = false; // detail: told of a master move, not read since
     QList<int> masterFieldIndexes_;
-    QString columnsSql_, orderSql_;     // parts of the row query, fixed while open
-    QString filterSql_;                 // the filter as SQL, with its values
+    QString columnsSql_, orderSql_; // parts of the row query, fixed while open
+    QString filterSql_;             // the filter as SQL, with its values
     QVariantList filterBinds_;
-    bool keepOrFirst_ = false;          // after a reload: the kept row, else the first
+    bool keepOrFirst_ = false;             // after a reload: the kept row, else the first
     qint64 pendingRowid_ = -1;             // row to stand on after the next reload
     static constexpr qint64 toFirst_ = -2; // ... or the first row
     static constexpr qint64 toLast_ = -3;  // ... or the last row, at eof
@@ -281,6 +281,21 @@ private:
         std::function<void()> update;
     };
     std::vector<Updater> updaters_;
+};
+
+/// Holds the repainting of a table's bound controls for a scope, so that a walk over its rows
+/// does not repaint them at every row; they follow the table once the scope ends.
+///
+///   { const engine::ControlsDisabled quiet(*table); for (table->first(); ...) ... }
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(Table& table) : table_(table) { table_.disableControls(); }
+    ~ControlsDisabled() { table_.enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    Table& table_;
 };
 
 } // namespace engine

@@ -27,15 +27,6 @@ const QStringList& kostenfelder()
     return felder;
 }
 
-// Holds the repainting of a table's bound controls while a walk moves its cursor.
-struct AnzeigeAus {
-    engine::Table& table;
-    explicit AnzeigeAus(engine::Table& t) : table(t) { table.disableControls(); }
-    ~AnzeigeAus() { table.enableControls(); }
-    AnzeigeAus(const AnzeigeAus&) = delete;
-    AnzeigeAus& operator=(const AnzeigeAus&) = delete;
-};
-
 } // namespace
 
 TMonatsauswertungSeite::TMonatsauswertungSeite(THauptFormular& fenster, QWidget* parent)
@@ -118,7 +109,7 @@ void TMonatsauswertungSeite::MonatsauswertungBerechnen()
     engine::Field* liter = kosten.fieldByName(u"BenzinLiter"_s);
     {
         // the cost grid is not repainted while the walk moves its cursor
-        const AnzeigeAus aus(kosten);
+        const engine::ControlsDisabled ruhig(kosten);
         for (kosten.first(); !kosten.eof(); kosten.next()) {
             // the highest reading of all lines, whatever their month
             werte.Betriebsstunden = std::max(werte.Betriebsstunden, stunden->asFloat());
