@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QProgressBar>
 
+#include <array>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -156,43 +157,30 @@ void TTerminFormular::LeseFaelligeTermine(int art)
 
 void TTerminFormular::fuellen(int art)
 {
-    auto ueberschrift = [art]() -> QString {
-        switch (art) {
-        case Alle:
-            return u"Alle fälligen Termine"_s;
-        case Tuev:
-            return u"Fällige TÜV-Termine"_s;
-        case UVV:
-            return u"Fällige UVV-Termine"_s;
-        case WartungKlein:
-            return u"Fällige kl. Wartungen"_s;
-        case WartungGross:
-            return u"Fällige gr. Wartungen"_s;
-        case Betriebsstunden:
-            return u"Fällige Betriebsstundentermine"_s;
-        default:
-            return u"Fällige "_s + freierTerminName(art - Frei1 + 1);
-        }
+    // What the list of each kind is called: the heading is "Fällige " + its due name, the
+    // count "Anzahl Maschinen mit fälligen " + its count name; the free appointments go by
+    // the user's names, read afresh for the heading and for the count.
+    struct Benennung {
+        QString faellig, anzahl;
     };
-    auto anzahlText = [art]() -> QString {
-        switch (art) {
-        case Alle:
-            return u"Anzahl Maschinen mit fälligen Terminen: "_s;
-        case Tuev:
-            return u"Anzahl Maschinen mit fälligen TÜV-Terminen: "_s;
-        case UVV:
-            return u"Anzahl Maschinen mit fälligen UVV-Terminen: "_s;
-        case WartungKlein:
-            return u"Anzahl Maschinen mit fälligen kl. Wartungen: "_s;
-        case WartungGross:
-            return u"Anzahl Maschinen mit fälligen gr. Wartungen: "_s;
-        case Betriebsstunden:
-            return u"Anzahl Maschinen mit fälligen Betriebsstundenterminen: "_s;
-        default:
-            return u"Anzahl Maschinen mit fälligen "_s + freierTerminName(art - Frei1 + 1) +
-                   u": "_s;
-        }
+    static const std::array<Benennung, Frei1> benennungen{{
+        {{}, u"Terminen"_s}, // "Alle" has a heading of its own
+        {u"TÜV-Termine"_s, u"TÜV-Terminen"_s},
+        {u"UVV-Termine"_s, u"UVV-Terminen"_s},
+        {u"kl. Wartungen"_s, u"kl. Wartungen"_s},
+        {u"gr. Wartungen"_s, u"gr. Wartungen"_s},
+        {u"Betriebsstundentermine"_s, u"Betriebsstundenterminen"_s},
+    }};
+    auto name = [art](bool anzahl) {
+        if (art >= Frei1)
+            return freierTerminName(art - Frei1 + 1);
+        const Benennung& b = benennungen[std::size_t(art)];
+        return anzahl ? b.anzahl : b.faellig;
     };
+    auto ueberschrift = [&] {
+        return art == Alle ? u"Alle fälligen Termine"_s : u"Fällige "_s + name(false);
+    };
+    auto anzahlText = [&] { return u"Anzahl Maschinen mit fälligen "_s + name(true) + u": "_s; };
 
     ui->TLblTerminart->setText(ueberschrift());
 

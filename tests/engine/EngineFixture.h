@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DataSource.h"
 #include "engine/Database.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
@@ -120,4 +121,30 @@ private:
     QByteArray oldConfig_;
     QLocale oldLocale_;
     std::vector<std::unique_ptr<engine::Table>> tables_;
+};
+
+// The machine table "TTblMain" with the given numbers, and Pos.DB as "TTblPos" linked to
+// it over Nr, as the program's detail tables are linked to its machines.
+class MasterDetailTest : public EngineTest {
+protected:
+    void openLinked(const QStringList& machines)
+    {
+        master_ = &open(u"Masch.db"_s, u"TTblMain"_s);
+        source_ = std::make_unique<engine::DataSource>(u"TDataSrcMain"_s, master_);
+        addMachines(*master_, machines);
+        detail_ = &make(u"Pos.DB"_s, u"TTblPos"_s);
+        detail_->setIndexFieldNames(u"Nr"_s);
+        detail_->setMasterSource(source_.get());
+        detail_->setMasterFields(u"Nr"_s);
+        detail_->open();
+    }
+    void TearDown() override
+    {
+        source_.reset();
+        EngineTest::TearDown();
+    }
+
+    engine::Table* master_ = nullptr;
+    engine::Table* detail_ = nullptr;
+    std::unique_ptr<engine::DataSource> source_;
 };

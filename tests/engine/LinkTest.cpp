@@ -7,25 +7,13 @@
 
 #include <QSignalSpy>
 
-class LinkTest : public EngineTest {
+class LinkTest : public MasterDetailTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        master_ = &open(u"Masch.db"_s, u"TTblMain"_s);
-        source_ = std::make_unique<engine::DataSource>(u"TDataSrcMain"_s, master_);
+        MasterDetailTest::SetUp();
         // numbers agreeing in their first 5 characters, the width of Pos.Nr
-        addMachines(*master_, {u"AB-12-1"_s, u"AB-12-2"_s, u"C"_s});
-        detail_ = &make(u"Pos.DB"_s, u"TTblPos"_s);
-        detail_->setIndexFieldNames(u"Nr"_s);
-        detail_->setMasterSource(source_.get());
-        detail_->setMasterFields(u"Nr"_s);
-        detail_->open();
-    }
-    void TearDown() override
-    {
-        source_.reset();
-        EngineTest::TearDown();
+        openLinked({u"AB-12-1"_s, u"AB-12-2"_s, u"C"_s});
     }
     void book(const QDate& date, double amount)
     {
@@ -34,9 +22,6 @@ protected:
         detail_->fieldByName(u"Betrag"_s)->setAsFloat(amount);
         detail_->post();
     }
-    engine::Table* master_ = nullptr;
-    engine::Table* detail_ = nullptr;
-    std::unique_ptr<engine::DataSource> source_;
 };
 
 TEST_F(LinkTest, DetailFollowsTheMasterWithValuesCutToItsWidth)

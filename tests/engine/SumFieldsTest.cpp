@@ -7,19 +7,12 @@
 
 #include <optional>
 
-class SumFieldsTest : public EngineTest {
+class SumFieldsTest : public MasterDetailTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        master_ = &open(u"Masch.db"_s, u"TTblMain"_s);
-        source_ = std::make_unique<engine::DataSource>(u"TDataSrcMain"_s, master_);
-        addMachines(*master_, {u"A"_s, u"B"_s, u"C"_s});
-        detail_ = &make(u"Pos.DB"_s, u"TTblPos"_s);
-        detail_->setIndexFieldNames(u"Nr"_s);
-        detail_->setMasterSource(source_.get());
-        detail_->setMasterFields(u"Nr"_s);
-        detail_->open();
+        MasterDetailTest::SetUp();
+        openLinked({u"A"_s, u"B"_s, u"C"_s});
         // Stored out of key (date) order, with magnitudes where the order of adding shows:
         // by date 1e16 + 1 + 1 - 1e16 gives 0, in storing order 1 + 1e16 - 1e16 + 1 gives 1.
         master_->findKey({u"A"_s});
@@ -32,11 +25,6 @@ protected:
         book(QDate(2003, 1, 1), 0.1, u"X"_s);
         book(QDate(2003, 2, 1), 0.2, u"X"_s);
         book(QDate(2003, 3, 1), 0.3, u"Y"_s);
-    }
-    void TearDown() override
-    {
-        source_.reset();
-        EngineTest::TearDown();
     }
     void book(const QDate& date, std::optional<double> amount, const QString& code)
     {
@@ -59,10 +47,6 @@ protected:
         detail_->setFilter(filter);
         detail_->setFiltered(!filter.isEmpty());
     }
-
-    engine::Table* master_ = nullptr;
-    engine::Table* detail_ = nullptr;
-    std::unique_ptr<engine::DataSource> source_;
 };
 
 TEST_F(SumFieldsTest, GivesTheWalksSumsOverTheLinkedFilteredRowsInCursorOrder)
