@@ -115,7 +115,7 @@ void TTerminFormular::setItemIndex(int index)
 void TTerminFormular::FormCreate()
 {
     stichtag_ = QDate::currentDate();
-    ui->TLblAktuellesDatum->setText(QLocale().toString(stichtag_, QLocale::ShortFormat));
+    ui->TLblAktuellesDatum->setText(stichtag_.toString(u"dd.MM.yyyy"_s));
     // the list is built when the window is shown, not now
     const QSignalBlocker block(arten_);
     ui->RadioTermineAlle->setChecked(true);
@@ -234,8 +234,16 @@ void TTerminFormular::BtnTermineGeheZuClick()
                                 {Button::Ok});
         return;
     }
-    // a machine the main window's filter hides is not found: its record stays
-    DataModule1->TTblMain->findKey({ident});
+    // found by its number whatever index the user chose for the machine table; a machine
+    // that the main window's filter hides cannot be shown, and the user is told so
+    if (!DataModule1->TTblMain->locate(u"IdentNummer"_s, ident, {})) {
+        dbui::dialogs().message(
+            MessageKind::Information,
+            u"Die Maschine %1 wird im Hauptfenster nicht angezeigt - bitte schalten Sie den "
+            "Filter aus."_s.arg(ident),
+            {Button::Ok});
+        return;
+    }
     if (THauptFormularSchnittstelle* haupt = DataModule1->hauptFormular())
         haupt->zeigeStammdaten();
     accept();

@@ -3,6 +3,7 @@
 #include "data/Layouts.h"
 #include "data/Regeln.h"
 #include "dbui/Dialogs.h"
+#include "engine/Database.h"
 #include "engine/Errors.h"
 #include "engine/Session.h"
 
@@ -105,6 +106,32 @@ QList<engine::Table*> TDataModule1::startTables() const
             TblStandort};
 }
 
+std::pair<int, int> TDataModule1::JahreInDaten()
+{
+    if (jahreInDaten_)
+        return *jahreInDaten_;
+    std::pair<int, int> jahre{0, 0};
+    const QList<std::pair<engine::Table*, QString>> quellen{{TTblVarKosten, u"Jahr"_s},
+                                                            {TTblMonatKosten, u"AuswJahr"_s}};
+    for (const auto& [tabelle, feld] : quellen) {
+        if (!tabelle->isActive())
+            continue;
+        // four-digit years, compared as the text they are stored as
+        const auto [erstes, letztes] =
+            tabelle->database()->valueRange(tabelle->tableName(), feld, u"1900"_s, u"2199"_s);
+        auto jahr = [](const QVariant& v) {
+            const int y = v.toString().toInt();
+            return y >= 1900 && y <= 2199 ? y : 0;
+        };
+        const int von = jahr(erstes), bis = jahr(letztes);
+        if (von > 0 && (jahre.first == 0 || von < jahre.first))
+            jahre.first = von;
+        jahre.second = std::max(jahre.second, bis);
+    }
+    jahreInDaten_ = jahre;
+    return jahre;
+}
+
 void TDataModule1::MonatsauswertungenSummieren()
 {
     Monatssummen = {};
@@ -147,8 +174,12 @@ void TDataModule1::DataModuleCreate()
 
 void TDataModule1::DataModule1Destroy()
 {
-    // A record still being edited is saved if it can be; one the file refuses is dropped, so
-    // closing never fails halfway (a master that closes would post its details' records).
+    // The main window has already posted (or, on the user's word, dropped) what was typed.
+    // Settings not stored with "Speichern" are dropped at program end. Anything else still
+    // being edited is saved if it can be; one the file refuses is dropped, so closing never
+    // fails halfway (a master that closes would post its details' records).
+    for (engine::Table* table : {TTblEinstellungenPriv, TTblEinstellungenAllgem})
+        table->cancel();
     for (engine::Table* table : startTables()) {
         if (!table->isEditing())
             continue;

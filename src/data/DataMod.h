@@ -4,6 +4,8 @@
 #include "engine/Table.h"
 
 #include <QObject>
+#include <optional>
+#include <utility>
 
 class THauptFormularSchnittstelle;
 
@@ -73,6 +75,10 @@ public:
     /// last row. Bound controls are not repainted meanwhile.
     void MonatsauswertungenSummieren();
 
+    /// The first and last year of the cost lines and month rows from 1900 to 2199; zeros
+    /// when there are none. Read once, on the first call.
+    std::pair<int, int> JahreInDaten();
+
     void DataModuleCreate();
     void DataModule1Destroy();
 
@@ -82,6 +88,7 @@ public:
 
 private:
     THauptFormularSchnittstelle* hauptFormular_ = nullptr;
+    std::optional<std::pair<int, int>> jahreInDaten_;
     engine::Table* makeTable(const QString& name, const QString& alias, const QString& table);
 };
 

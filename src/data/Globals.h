@@ -16,8 +16,10 @@ void NurLeserechteSetzen();
 QString Monatsname(int month);
 const QStringList& Monatsnamen();
 
-/// The years the year boxes offer: "1990" .. "2020".
-const QStringList& Jahresliste();
+/// The years the year boxes offer: "1990" to the year after this one, widened to take in the
+/// years of the cost lines and month rows (read once per data module; years before 1900 or
+/// after 2199 are not offered).
+QStringList Jahresliste();
 
 /// The text of a refused write for read-only users.
 QString nurLeserechteText();

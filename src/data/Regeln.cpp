@@ -3,6 +3,7 @@
 #include "data/DataMod.h"
 #include "data/Globals.h"
 #include "dbui/Dialogs.h"
+#include "engine/Database.h"
 #include "engine/Errors.h"
 #include "engine/Table.h"
 
@@ -54,6 +55,74 @@ void TTblMainBeforePost(TDataModule1& dm, engine::Table& table)
     listeErgaenzen(*dm.TblStandort, u"Standort"_s, fenster->standortText());
 }
 
+namespace {
+
+QString historienNummer(const QString& ident)
+{
+    return ident.left(10);
+}
+
+// The history rows of a machine unless another machine shares the ten characters they carry.
+bool historieGehoertNurIhr(TDataModule1& dm, const QString& ident)
+{
+    engine::Table& maschine = *dm.TTblMain;
+    return maschine.database()->countWhereStartsWith(maschine.tableName(), u"IdentNummer"_s,
+                                                     historienNummer(ident)) <= 1;
+}
+
+} // namespace
+
+MaschinenDetails MaschinenDetailsZaehlen(TDataModule1& dm)
+{
+    MaschinenDetails details;
+    engine::Table& maschine = *dm.TTblMain;
+    if (!maschine.isActive() || maschine.isEmpty())
+        return details;
+    const QString ident = maschine.fieldByName(u"IdentNummer"_s)->asString();
+    engine::Database& db = *maschine.database();
+    details.kostenzeilen =
+        db.countWhereEqual(dm.TTblVarKosten->tableName(), u"IdentNummer"_s, ident);
+    details.monatsauswertungen =
+        db.countWhereEqual(dm.TTblMonatKosten->tableName(), u"IdentNummer"_s, ident);
+    if (historieGehoertNurIhr(dm, ident))
+        details.historieneintraege =
+            db.countWhereEqual(dm.TTblHistorie->tableName(), u"KfzNr"_s, historienNummer(ident));
+    return details;
+}
+
+QString MaschineLoeschenFrage(const MaschinenDetails& details)
+{
+    QStringList teile;
+    auto anzahl = [&teile](qint64 n, const QString& eins, const QString& mehrere) {
+        if (n > 0)
+            teile << QString::number(n) + u' ' + (n == 1 ? eins : mehrere);
+    };
+    anzahl(details.kostenzeilen, u"Kostenzeile"_s, u"Kostenzeilen"_s);
+    anzahl(details.monatsauswertungen, u"Monatsauswertung"_s, u"Monatsauswertungen"_s);
+    anzahl(details.historieneintraege, u"Historieneintrag"_s, u"Historieneinträgen"_s);
+    if (teile.isEmpty())
+        return u"Möchten Sie diese Maschine wirklich löschen."_s;
+    QString liste = teile.takeLast();
+    if (!teile.isEmpty())
+        liste = teile.join(u", "_s) + u" und "_s + liste;
+    return u"Möchten Sie diese Maschine mit "_s + liste + u" wirklich löschen."_s;
+}
+
+void TTblMainBeforeDelete(TDataModule1& dm, engine::Table& table)
+{
+    const QString ident = table.fieldByName(u"IdentNummer"_s)->asString();
+    if (ident.isEmpty())
+        return;
+    for (engine::Table* detail : {dm.TTblVarKosten, dm.TTblHistorie, dm.TTblMonatKosten})
+        if (detail->isActive() && detail->isEditing())
+            detail->cancel();
+    engine::Database& db = *table.database();
+    db.deleteWhereEqual(dm.TTblVarKosten->tableName(), u"IdentNummer"_s, ident);
+    db.deleteWhereEqual(dm.TTblMonatKosten->tableName(), u"IdentNummer"_s, ident);
+    if (historieGehoertNurIhr(dm, ident))
+        db.deleteWhereEqual(dm.TTblHistorie->tableName(), u"KfzNr"_s, historienNummer(ident));
+}
+
 void TTblVarKostenBeforeInsert(TDataModule1& dm, engine::Table&)
 {
     if (THauptFormularSchnittstelle* fenster = dm.hauptFormular())
@@ -102,8 +171,10 @@ void TTblVarKostenBeforePost(TDataModule1& dm, engine::Table& table)
 
 void TTblVarKostenAfterPost(TDataModule1& dm, engine::Table& table)
 {
-    engine::Table& maschine = *dm.TTblMain;
+    // everything of the posted line is read before the machine is posted
     const double stunden = table.fieldByName(u"Betriebsstunden"_s)->asFloat();
+    const QString code = table.fieldByName(u"TerminKz"_s)->asString();
+    engine::Table& maschine = *dm.TTblMain;
     engine::Field* maschinenStunden = maschine.fieldByName(u"Betriebsstunden"_s);
     if (stunden > maschinenStunden->asFloat()) {
         maschine.edit();
@@ -111,7 +182,6 @@ void TTblVarKostenAfterPost(TDataModule1& dm, engine::Table& table)
         maschine.post();
     }
 
-    const QString code = table.fieldByName(u"TerminKz"_s)->asString();
     THauptFormularSchnittstelle* fenster = dm.hauptFormular();
     // the question only makes sense when there is a window to roll the appointment forward
     if (code.isEmpty() || !fenster)
@@ -142,6 +212,7 @@ void regelnBinden(TDataModule1& dm)
 {
     TDataModule1* m = &dm;
     dm.TTblMain->beforePost = [m](engine::Table& t) { TTblMainBeforePost(*m, t); };
+    dm.TTblMain->beforeDelete = [m](engine::Table& t) { TTblMainBeforeDelete(*m, t); };
     dm.TTblVarKosten->beforeInsert = [m](engine::Table& t) { TTblVarKostenBeforeInsert(*m, t); };
     dm.TTblVarKosten->beforePost = [m](engine::Table& t) { TTblVarKostenBeforePost(*m, t); };
     dm.TTblVarKosten->afterPost = [m](engine::Table& t) { TTblVarKostenAfterPost(*m, t); };

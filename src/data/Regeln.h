@@ -33,6 +33,23 @@ namespace data {
 void regelnBinden(TDataModule1& dm);
 
 void TTblMainBeforePost(TDataModule1& dm, engine::Table& table);
+/// A machine goes with its cost lines, month rows and history, in the delete's transaction,
+/// so that a new machine with the same number never inherits them. History rows are found by
+/// the first ten characters of the number; while another machine shares those, they stay.
+/// Pending new or changed rows of the machine's details are dropped with it.
+void TTblMainBeforeDelete(TDataModule1& dm, engine::Table& table);
+
+/// What goes with the current machine when it is deleted.
+struct MaschinenDetails {
+    qint64 kostenzeilen = 0;
+    qint64 monatsauswertungen = 0;
+    qint64 historieneintraege = 0;
+};
+MaschinenDetails MaschinenDetailsZaehlen(TDataModule1& dm);
+/// "Möchten Sie diese Maschine wirklich löschen." naming what goes with it:
+/// "Möchten Sie diese Maschine mit 12 Kostenzeilen, 3 Monatsauswertungen und 2
+/// Historieneinträgen wirklich löschen."
+QString MaschineLoeschenFrage(const MaschinenDetails& details);
 void TTblVarKostenBeforeInsert(TDataModule1& dm, engine::Table& table);
 void TTblVarKostenBeforePost(TDataModule1& dm, engine::Table& table);
 void TTblVarKostenAfterPost(TDataModule1& dm, engine::Table& table);

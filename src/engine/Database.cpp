@@ -141,13 +141,128 @@ void Database::transaction(const std::function<void()>& fn)
         exec(QStringLiteral("COMMIT"));
     } catch (...) {
         transactionDepth_ = 0;
-        QSqlQuery rollback(connection());
-        rollback.exec(QStringLiteral("ROLLBACK"));
         // cached schemas may describe tables the rollback removed
         schemas_.clear();
-        throw;
+        const QString failure = rollBack();
+        if (failure.isEmpty())
+            throw;
+        QString original;
+        try {
+            throw;
+        } catch (const DatabaseError& error) {
+            original = error.message() + QLatin1Char('\n');
+        } catch (...) {
+        }
+        throw DatabaseError(original + failure);
     }
     transactionDepth_ = 0;
+}
+
+QString Database::rollBack()
+{
+    QSqlQuery rollback(connection());
+    if (rollback.exec(QStringLiteral("ROLLBACK")))
+        return {};
+    const QSqlError error = rollback.lastError();
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    // some failures (a full disk, an I/O error, RAISE(ROLLBACK)) end the transaction by
+    // themselves: nothing is left to undo
+    if (connection().isOpen() && text.contains(QLatin1String("no transaction is active")))
+        return {};
+    // A transaction left open would make every later write fail. Closing the connection
+    // ends it (SQLite rolls back what was not committed); the connection is then opened
+    // again so that the program can go on.
+    statements_.clear();
+    {
+        QSqlDatabase db = connection();
+        db.close();
+        if (db.open()) {
+            QSqlQuery pragma(db);
+            pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            return QStringLiteral("Die Änderungen konnten nicht zurückgenommen werden (%1). Die "
+                                  "Verbindung zur Datenbank '%2' wurde neu geöffnet; nichts davon "
+                                  "wurde gespeichert.")
+                .arg(text, filePath_);
+        }
+    }
+    return QStringLiteral("Die Änderungen konnten nicht zurückgenommen werden (%1), und die "
+                          "Datenbank '%2' lässt sich nicht wieder öffnen. Bitte beenden Sie das "
+                          "Programm; nicht Gespeichertes ist verloren.")
+        .arg(text, filePath_);
+}
+
+namespace {
+QString columnOf(const TableSchema& table, const QString& fieldName, const QString& tableName)
+{
+    const int index = table.fieldIndex(fieldName);
+    if (index < 0)
+        throw DatabaseError(
+            QStringLiteral("Feld '%1' nicht gefunden in '%2'").arg(fieldName, tableName));
+    return Database::quoted(table.fields[index].name);
+}
+} // namespace
+
+std::pair<QVariant, QVariant> Database::valueRange(const QString& tableName,
+                                                   const QString& fieldName, const QVariant& lowest,
+                                                   const QVariant& highest)
+{
+    const TableSchema& table = schema(tableName);
+    const QString column = columnOf(table, fieldName, tableName);
+    QSqlQuery& q =
+        prepared(QStringLiteral("SELECT MIN(%1), MAX(%1) FROM %2 WHERE %1 >= ? AND %1 <= ?")
+                     .arg(column, quoted(table.sqlName)));
+    q.bindValue(0, lowest);
+    q.bindValue(1, highest);
+    exec(q);
+    std::pair<QVariant, QVariant> range;
+    if (q.next() && !q.value(0).isNull())
+        range = {q.value(0), q.value(1)};
+    q.finish();
+    return range;
+}
+
+qint64 Database::countRows(const QString& tableName, const QString& fieldName,
+                          const QString& condition, const QVariantList& binds)
+{
+    const TableSchema& table = schema(tableName);
+    QSqlQuery& q = prepared(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                .arg(quoted(table.sqlName),
+                                     condition.arg(columnOf(table, fieldName, tableName))));
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
+    exec(q);
+    const qint64 count = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return count;
+}
+
+qint64 Database::countWhereEqual(const QString& tableName, const QString& fieldName,
+                                 const QVariant& value)
+{
+    return countRows(tableName, fieldName, QStringLiteral("%1 = ?"), {value});
+}
+
+qint64 Database::countWhereStartsWith(const QString& tableName, const QString& fieldName,
+                                      const QString& prefix)
+{
+    return countRows(tableName, fieldName, QStringLiteral("substr(%1, 1, ?) = ?"),
+                     {prefix.size(), prefix});
+}
+
+qint64 Database::deleteWhereEqual(const QString& tableName, const QString& fieldName,
+                                  const QVariant& value)
+{
+    const TableSchema& table = schema(tableName);
+    const QString sqlName = table.sqlName;
+    QSqlQuery& q = prepared(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                .arg(quoted(sqlName), columnOf(table, fieldName, tableName)));
+    q.bindValue(0, value);
+    exec(q);
+    const qint64 count = q.numRowsAffected();
+    if (count > 0)
+        touch(sqlName, nullptr);
+    return count;
 }
 
 void Database::touch(const QString& sqlName, const void* origin)

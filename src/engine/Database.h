@@ -39,7 +39,9 @@ public:
     void createTable(const TableDef& def);
 
     /// Runs fn in one write transaction; nested calls join the outer one. An exception
-    /// rolls everything back and is passed on.
+    /// rolls everything back and is passed on. When the rollback itself fails, the
+    /// connection is closed and opened again (which ends the transaction) and a
+    /// DatabaseError saying so is thrown instead, with the first error's text.
     void transaction(const std::function<void()>& fn);
 
     /// A prepared statement, kept for reuse.
@@ -50,6 +52,22 @@ public:
     void exec(const QString& sql);
     /// Executes a prepared INSERT and returns the new row's id.
     qint64 execInsert(QSqlQuery& query);
+
+    /// The smallest and largest stored values of a field from `lowest` to `highest`, in
+    /// the field's stored order (text compares as text); two empty values when none is
+    /// stored there. One pass over the table, no index needed.
+    std::pair<QVariant, QVariant> valueRange(const QString& tableName, const QString& fieldName,
+                                             const QVariant& lowest, const QVariant& highest);
+
+    /// The rows of a table whose field equals `value` (stored form): how many there are, and
+    /// deleting them (in the caller's transaction, if any; the table counts as changed).
+    qint64 countWhereEqual(const QString& tableName, const QString& fieldName,
+                           const QVariant& value);
+    qint64 deleteWhereEqual(const QString& tableName, const QString& fieldName,
+                            const QVariant& value);
+    /// How many rows hold a text field that begins with `prefix` (letter case counts).
+    qint64 countWhereStartsWith(const QString& tableName, const QString& fieldName,
+                                const QString& prefix);
 
     quint64 version(const QString& sqlName) const
     {
@@ -74,6 +92,11 @@ signals:
 
 private:
     QSqlDatabase connection() const;
+    /// Ends a failed transaction; empty when that worked, else what the user must be told.
+    QString rollBack();
+    /// COUNT(*) of the rows where `condition` holds, "%1" in it standing for the field.
+    qint64 countRows(const QString& tableName, const QString& fieldName, const QString& condition,
+                     const QVariantList& binds);
     [[noreturn]] void fail(const class QSqlError& error, const QString& what) const;
 
     QString filePath_;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace engine {
 
@@ -124,17 +125,9 @@ Database& Session::database(const QString& alias)
         QDir(dirInfo.absoluteFilePath()).filePath(QString::fromLatin1(databaseFileName));
     if (auto it = databases_.find(file); it != databases_.end())
         return *it.value();
-    const bool isNew = !QFileInfo::exists(file);
+    if (!QFileInfo::exists(file) && newDatabaseHook_)
+        buildNewDatabase(file);
     auto db = std::make_shared<Database>(file);
-    if (isNew && newDatabaseHook_) {
-        try {
-            db->transaction([&] { newDatabaseHook_(*db); });
-        } catch (...) {
-            db.reset();
-            QFile::remove(file);
-            throw;
-        }
-    }
     databases_.insert(file, db);
     // The connections must close while Qt Sql still knows them, before static destruction.
     static bool postRoutine = false;
@@ -143,6 +136,45 @@ Database& Session::database(const QString& alias)
         qAddPostRoutine([] { Session::defaultSession().closeDatabases(); });
     }
     return *db;
+}
+
+namespace {
+void removeDatabaseFiles(const QString& file)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+} // namespace
+
+// A new database is built under a name of its own and renamed into place only when it is
+// complete, never over a file that is there: a half-made file is never seen by anyone, and
+// a failure removes nothing but our own. When another program created the file meanwhile,
+// its file is the one used.
+void Session::buildNewDatabase(const QString& file)
+{
+    QString building;
+    {
+        QTemporaryFile temp(file + QStringLiteral(".neu-XXXXXX"));
+        temp.setAutoRemove(false);
+        if (!temp.open())
+            throw DatabaseError(QStringLiteral("Die Datenbank '%1' kann nicht angelegt werden: %2")
+                                    .arg(file, temp.errorString()));
+        building = temp.fileName();
+    }
+    try {
+        Database db(building);
+        db.transaction([&] { newDatabaseHook_(db); });
+    } catch (...) {
+        removeDatabaseFiles(building);
+        throw;
+    }
+    // the connection is closed: the journal is in the file and its side files are gone
+    if (!QFile::rename(building, file)) {
+        removeDatabaseFiles(building);
+        if (!QFileInfo::exists(file))
+            throw DatabaseError(
+                QStringLiteral("Die Datenbank '%1' kann nicht angelegt werden").arg(file));
+    }
 }
 
 void Session::closeDatabases()

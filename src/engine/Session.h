@@ -80,6 +80,7 @@ private:
         QString driver;
     };
     const Alias* findAlias(const QString& name) const;
+    void buildNewDatabase(const QString& file);
 
     QList<Alias> aliases_;
     QString netFileDir_;

@@ -223,7 +223,8 @@ void Table::open()
     QStringList columns{QStringLiteral("rowid")};
     for (const FieldDef& def : stored_)
         columns << Database::quoted(def.name);
-    columnsSql_ = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), Database::quoted(sqlName_));
+    columnsSql_ = QStringLiteral("SELECT %1 FROM %2")
+                      .arg(columns.join(QStringLiteral(", ")), Database::quoted(sqlName_));
     QStringList order;
     for (const QString& name : orderFields_)
         order << Database::quoted(name);
@@ -355,7 +356,8 @@ QVariantList Table::currentLinkValues() const
     for (int i = 0; i < masterNames_.size(); ++i) {
         const int index = masterFieldIndexes_.value(i, -1);
         const Field* master = index >= 0 && index < masterTable_->fieldCount() &&
-                                      masterTable_->field(index)->fieldName().compare(masterNames_[i], Qt::CaseInsensitive) == 0
+                                      masterTable_->field(index)->fieldName().compare(
+                                          masterNames_[i], Qt::CaseInsensitive) == 0
                                   ? masterTable_->field(index)
                                   : masterTable_->fieldByName(masterNames_[i]);
         const FieldDef* detail = storedField(linkFields_[i]);
@@ -415,7 +417,8 @@ void Table::prepareFilter()
     if (!filtered_ || filter_.isEmpty())
         return;
     QVariantList binds;
-    const QString sql = filter_.toSql([this](const QString& name) { return storedField(name); }, binds);
+    const QString sql =
+        filter_.toSql([this](const QString& name) { return storedField(name); }, binds);
     filterSql_ = sql;
     filterBinds_ = binds;
 }
@@ -522,7 +525,9 @@ void Table::masterChanged()
     const QVariantList link = currentLinkValues();
     const bool none =
         !masterTable_ || !masterTable_->isActive() || (link.isEmpty() && !masterNames_.isEmpty());
-    if (!stale_ && none == linkNone_ && link == linkValues_)
+    // The same master row (a post of the master that left the link alone): the rows and
+    // the place stay; a detail that is stale for its own reasons keeps its pending row.
+    if (none == linkNone_ && link == linkValues_)
         return;
     checkBrowseMode();
     stale_ = true;
@@ -1036,6 +1041,8 @@ void Table::remove()
         throw DatabaseError(QStringLiteral("%1: Die Tabelle ist leer, es gibt nichts zu löschen")
                                 .arg(objectName()));
     db_->transaction([&] {
+        if (beforeDelete)
+            beforeDelete(*this);
         QSqlQuery& q = db_->prepared(
             QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Database::quoted(sqlName_)));
         q.bindValue(0, id);

@@ -172,6 +172,9 @@ public:
     std::function<void(Table&)> beforeInsert;
     std::function<void(Table&)> beforePost;
     std::function<void(Table&)> afterPost;
+    /// Runs inside the transaction of remove(), before the row goes: what it writes is undone
+    /// with the delete when either fails; a SilentAbort cancels the delete.
+    std::function<void(Table&)> beforeDelete;
 
     /// Controls that edit this table's fields register here: before a post (and before a
     /// move posts or cancels a pending change) each writes what the user typed into the

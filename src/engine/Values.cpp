@@ -30,20 +30,82 @@ QLocale userLocale()
 // Days since 1899-12-30, the serial day number that date fields give as a number.
 constexpr qint64 serialEpochJd = 2415019;
 
+bool isDigits(QStringView s)
+{
+    for (const QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// "1.250.000" with '.' as separator: a first group of one to three digits, not a lone
+// leading zero, then groups of exactly three.
+bool isGrouped(QStringView digits, QChar separator)
+{
+    const auto groups = digits.split(separator);
+    if (groups.size() < 2 || groups[0].isEmpty() || groups[0].size() > 3 || !isDigits(groups[0]))
+        return false;
+    if (groups[0] == u"0")
+        return false;
+    for (qsizetype i = 1; i < groups.size(); ++i)
+        if (groups[i].size() != 3 || !isDigits(groups[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool parseNumber(const QString& text, double& value)
 {
-    const QString t = text.trimmed();
+    QString t = text.trimmed();
     if (t.isEmpty())
         return false;
-    bool ok = false;
-    value = userLocale().toDouble(t, &ok);
-    if (!ok) {
-        QLocale c = QLocale::c();
-        c.setNumberOptions(QLocale::RejectGroupSeparator);
-        value = c.toDouble(t, &ok);
+    const QLocale locale;
+    const QChar decimal =
+        locale.decimalPoint().size() == 1 ? locale.decimalPoint()[0] : QLatin1Char('.');
+    const QChar group =
+        locale.groupSeparator().size() == 1 ? locale.groupSeparator()[0] : QChar(0x00a0);
+
+    QString sign;
+    for (const QString& minus : {QStringLiteral("-"), locale.negativeSign()}) {
+        if (!minus.isEmpty() && t.startsWith(minus)) {
+            sign = QStringLiteral("-");
+            t = t.mid(minus.size());
+            break;
+        }
     }
+    if (sign.isEmpty() && t.startsWith(QLatin1Char('+')))
+        t = t.mid(1);
+
+    // Split into whole part and fraction. The locale's decimal separator always marks the
+    // fraction; the locale's group separator is taken only in a correct grouping, so a German
+    // "1.250" is one thousand two hundred and fifty and never 1,25. Where the locale's decimal
+    // separator is not a point, a single point that cannot be a thousands separator ("1.5",
+    // "12.75") is taken as a decimal point too.
+    QString whole = t;
+    QString fraction;
+    const auto decimalAt = t.indexOf(decimal);
+    if (decimalAt >= 0) {
+        whole = t.left(decimalAt);
+        fraction = t.mid(decimalAt + 1);
+    } else if (decimal != QLatin1Char('.') && t.count(QLatin1Char('.')) == 1 &&
+               !(group == QLatin1Char('.') && isGrouped(t, group))) {
+        const auto point = t.indexOf(QLatin1Char('.'));
+        whole = t.left(point);
+        fraction = t.mid(point + 1);
+    }
+    if (whole.contains(group)) {
+        if (!isGrouped(whole, group))
+            return false;
+        whole.remove(group);
+    }
+    if (!isDigits(whole) || !isDigits(fraction) || (whole.isEmpty() && fraction.isEmpty()))
+        return false;
+
+    bool ok = false;
+    const QString plain = sign + (whole.isEmpty() ? QStringLiteral("0") : whole) +
+                          (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction);
+    value = QLocale::c().toDouble(plain, &ok);
     return ok && std::isfinite(value);
 }
 

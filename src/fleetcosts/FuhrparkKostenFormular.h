@@ -31,7 +31,7 @@ class TFuhrparkKostenFormular : public QDialog {
     Q_OBJECT
 public:
     /// `startJahrText` and `startMonat` (1..12) preselect the year and month boxes: the
-    /// program's start date. A year outside the box's list "1990".."2020" selects the
+    /// program's start date. A year outside the box's list (Jahresliste) selects the
     /// nearest end of the list, so the year box always has a year.
     TFuhrparkKostenFormular(const QString& startJahrText, int startMonat,
                             QWidget* parent = nullptr);

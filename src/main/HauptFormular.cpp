@@ -5,12 +5,14 @@
 #include "data/Globals.h"
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
+#include "dbui/controls/DBControl.h"
 #include "dbui/controls/DBEdit.h"
 #include "dbui/controls/DBGrid.h"
 #include "dbui/controls/DBLookupComboBox.h"
 #include "dbui/controls/DBMemo.h"
 #include "dbui/navigator/NavigatorBar.h"
 #include "dbui/navigator/RecordNavigator.h"
+#include "engine/Errors.h"
 #include "fleetcosts/FuhrparkKostenFormular.h"
 #include "main/GuardedTabWidget.h"
 #include "main/HistorieSeite.h"
@@ -24,6 +26,7 @@
 #include "ui_HauptFormular.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QFrame>
@@ -318,6 +321,52 @@ void THauptFormular::showEvent(QShowEvent* event)
     }
 }
 
+void THauptFormular::closeEvent(QCloseEvent* event)
+{
+    if (!DatenSichernVorDemBeenden(!schliessenErzwungen_)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool THauptFormular::DatenSichernVorDemBeenden(bool fragen)
+{
+    if (!DataModule1)
+        return true;
+    // details before their machine: a machine post must not carry a refused line along
+    const QList<std::pair<engine::Table*, QWidget*>> tabellen{
+        {DataModule1->TTblVarKosten, kosten_},
+        {DataModule1->TTblHistorie, historie_},
+        {DataModule1->TTblMain, stammdaten_}};
+    for (const auto& [tabelle, seite] : tabellen) {
+        if (!tabelle->isActive() || !tabelle->isEditing())
+            continue;
+        try {
+            tabelle->post(); // runs the controls' record updaters first
+            continue;
+        } catch (const engine::SilentAbort&) {
+            // a record rule refused and has said why
+        } catch (const engine::DatabaseError& fehler) {
+            if (fragen)
+                dbui::dialogs().message(MessageKind::Error, fehler.message(), {Button::Ok});
+        }
+        if (fragen && dbui::dialogs().message(MessageKind::Confirmation,
+                                              u"Änderungen verwerfen und beenden?"_s,
+                                              {Button::Yes, Button::No}) != Button::Yes) {
+            if (ui->PageCtrlMain->currentWidget() != seite)
+                ui->PageCtrlMain->setCurrentWidget(seite);
+            return false;
+        }
+        for (QWidget* w : findChildren<QWidget*>())
+            if (auto* control = dynamic_cast<dbui::DBControl*>(w);
+                control && control->table() == tabelle)
+                control->discardInput();
+        tabelle->cancel();
+    }
+    return true;
+}
+
 void THauptFormular::TBitBtnEndeClick()
 {
     if (dbui::dialogs().message(MessageKind::Confirmation, u"Möchten Sie das Programm beenden"_s,
@@ -354,11 +403,12 @@ void THauptFormular::PageCtrlMainChange()
 {
     using dbui::NavButton;
     const QWidget* page = ui->PageCtrlMain->currentWidget();
+    // only the short-cuts: the bar's buttons and the menu items go on working
     auto keys = [this](bool searchInc, bool dup, bool del, bool ins) {
-        navigator_->setFunctionEnabled(NavButton::nbSearchInc, searchInc);
-        navigator_->setFunctionEnabled(NavButton::nbDupRecord, dup);
-        navigator_->setFunctionEnabled(NavButton::nbDelete, del);
-        navigator_->setFunctionEnabled(NavButton::nbInsert, ins);
+        navigator_->setKeyEnabled(NavButton::nbSearchInc, searchInc);
+        navigator_->setKeyEnabled(NavButton::nbDupRecord, dup);
+        navigator_->setKeyEnabled(NavButton::nbDelete, del);
+        navigator_->setKeyEnabled(NavButton::nbInsert, ins);
     };
     if (page == stammdaten_) {
         navigator_->setBarEnabled(true);

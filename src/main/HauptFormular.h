@@ -124,8 +124,19 @@ public:
     void FilterSetzen(int anzahl);
     void FilterMeldungZeigen();
 
+    /// Before the program ends, while the controls still exist: what the user typed goes
+    /// into its record, then the pending cost line, history row and machine (memo included)
+    /// are posted. A post that fails shows its message (the record rules' refusals show their
+    /// own) and asks "Änderungen verwerfen und beenden?": "Ja" drops that record and goes on,
+    /// "Nein" keeps the program open on it and returns false. With `fragen` false nothing is
+    /// asked: a record the file refuses is dropped (the program ends anyway).
+    bool DatenSichernVorDemBeenden(bool fragen);
+    /// The program block ends: the next close cannot be refused.
+    void schliessenErzwingen() { schliessenErzwungen_ = true; }
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -150,6 +161,7 @@ private:
     QList<QAbstractButton*> modeBoundButtons_;
     QWidget* menuFocus_ = nullptr; // the control that had the focus when "Bearbeiten" opened
     bool shown_ = false;
+    bool schliessenErzwungen_ = false;
 };
 
 // The main window while a Program lives (created by the program block), else null.

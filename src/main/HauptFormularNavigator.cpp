@@ -5,6 +5,7 @@
 
 #include "data/DataMod.h"
 #include "data/Globals.h"
+#include "data/Regeln.h"
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBControl.h"
@@ -58,6 +59,9 @@ void THauptFormular::createNavigator()
         navBar_->setHint(button, hint);
     navigator_->deleteQuestion = u"Möchten Sie diese Maschine wirklich löschen."_s;
     navigator_->dupFieldQuestion = u"Möchten sie den aktuellen Feldwert wirklich überschreiben."_s;
+    // the month tabs switch the bar off; the read/change switch (F9) stays reachable there so
+    // that "Speichern" and "Löschen" can be enabled
+    navigator_->keepWithoutBar(NavButton::nbGlobalEdit);
     navigator_->setStatusLabel(ui->TPanelStatus);
     navigator_->setMessageLabel(ui->TPanelMessage);
 
@@ -117,6 +121,10 @@ void THauptFormular::ModusAnzeigen()
 
 void THauptFormular::TDBExtenderMainBeforeHandleNBBtn(NavButton button, Qt::KeyboardModifiers)
 {
+    // the question names what goes with the machine
+    if (button == NavButton::nbDelete && DataModule1)
+        navigator_->deleteQuestion =
+            data::MaschineLoeschenFrage(data::MaschinenDetailsZaehlen(*DataModule1));
     if (button == NavButton::nbGlobalEdit && NurLeserechte) {
         dbui::dialogs().message(MessageKind::Information, nurLeserechteText(), {Button::Ok});
         throw engine::SilentAbort();

@@ -111,9 +111,11 @@ void TKostenSeite::TBtnVarKostenSpeichernClick()
         return;
     try {
         kosten->post();
-    } catch (const std::exception&) {
+    } catch (const engine::SilentAbort&) {
         // the record rules have said what is missing; the line stays open
     }
+    // anything else (a locked or full database, a key that exists) reaches the user with
+    // the engine's message through the action's guard; the line stays open too
 }
 
 void TKostenSeite::TBtnVarKostenLoeschenClick()

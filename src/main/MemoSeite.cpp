@@ -1,5 +1,7 @@
 #include "main/MemoSeite.h"
 
+#include "engine/Errors.h"
+
 #include "data/DataMod.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBMemo.h"
@@ -45,7 +47,8 @@ void TMemoSeite::BtnMemoSpeichernClick()
         return;
     try {
         main->post();
-    } catch (const std::exception&) {
+    } catch (const engine::SilentAbort&) {
         // the record stays in editing; the rules have shown their message
     }
+    // an engine error reaches the user through the action's guard; the memo stays pending
 }

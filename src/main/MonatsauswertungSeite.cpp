@@ -89,6 +89,8 @@ void TMonatsauswertungSeite::MonatsauswertungBerechnen()
 {
     if (!DataModule1)
         return;
+    // figures on screen from an earlier computation stay, but can no longer be stored
+    werte_.Gueltig = false;
     const QString jahrText = ui->CmbBoxMonatsauswertungJahr->currentText();
     bool ok = false;
     const int jahr = jahrText.toInt(&ok);
@@ -97,6 +99,7 @@ void TMonatsauswertungSeite::MonatsauswertungBerechnen()
             u"'%1' ist kein gültiger ganzzahliger Wert"_s.arg(jahrText).toStdString());
 
     TMonatswerte werte;
+    werte.IdentNummer = DataModule1->TTblMain->fieldByName(u"IdentNummer"_s)->asString();
     werte.Jahr = quint16(jahr);
     werte.Monat = quint16(ui->CmbBoxMonatsauswertungMonat->currentIndex() + 1);
 
@@ -123,6 +126,7 @@ void TMonatsauswertungSeite::MonatsauswertungBerechnen()
     }
     for (const Festkomma& summe : werte.Kosten)
         werte.Gesamt += summe;
+    werte.Gueltig = werte.Monat >= 1 && werte.Monat <= 12;
     werte_ = werte;
     zeigen();
 }
@@ -145,12 +149,22 @@ void TMonatsauswertungSeite::TBtnMonatsauswertungSpeichernClick()
 {
     if (!DataModule1)
         return;
+    const QString ident = DataModule1->TTblMain->fieldByName(u"IdentNummer"_s)->asString();
+    if (werte_.Gueltig && werte_.IdentNummer != ident)
+        MonatsauswertungBerechnen();
+    if (!werte_.Gueltig ||
+        QString::number(werte_.Jahr) != ui->CmbBoxMonatsauswertungJahr->currentText() ||
+        werte_.Monat != ui->CmbBoxMonatsauswertungMonat->currentIndex() + 1) {
+        dbui::dialogs().message(MessageKind::Information,
+                                u"Bitte wählen Sie zunächst Jahr und Monat der Auswertung."_s,
+                                {Button::Ok});
+        return;
+    }
     if (dbui::dialogs().message(MessageKind::Confirmation,
                                 u"Möchten Sie die aktuelle Monatsauswertung speichern"_s,
                                 {Button::Yes, Button::No}) != Button::Yes)
         return;
 
-    const QString ident = DataModule1->TTblMain->fieldByName(u"IdentNummer"_s)->asString();
     const QString jahr = QString::number(werte_.Jahr);
     const QString monatsname = Monatsname(werte_.Monat);
     engine::Table& monat = *DataModule1->TTblMonatKosten;

@@ -19,6 +19,9 @@ class TMonatsauswertungSeite;
 /// "Speichern". The eight sums are in the order of the cost kinds: repair, tyres,
 /// maintenance, inspection, fuel, other 1, other 2, other 3.
 struct TMonatswerte {
+    /// Set by a computation that ran to its end; only such figures can be stored.
+    bool Gueltig = false;
+    QString IdentNummer;
     quint16 Jahr = 0;
     quint16 Monat = 0;
     std::array<Festkomma, 8> Kosten{};
@@ -58,7 +61,9 @@ public:
     void CmbBoxMonatsauswertungMonatChange() { MonatsauswertungBerechnen(); }
     void CmbBoxMonatsauswertungJahrChange() { MonatsauswertungBerechnen(); }
     /// Stores the last figures as the machine's row of their month, after asking; an existing
-    /// row of that month is replaced only when the user agrees.
+    /// row of that month is replaced only when the user agrees. Figures that no successful
+    /// computation of the chosen year and month produced are never stored: the user is asked
+    /// to choose year and month first. Figures of another machine are computed anew first.
     void TBtnMonatsauswertungSpeichernClick();
 
 private:

@@ -10,6 +10,7 @@
 #include "settings/HilfeFormular.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <stdexcept>
 
@@ -32,6 +33,21 @@ Program::Program()
         HilfeFormular = new THilfeFormular(HauptFormular);
         FuhrparkKostenFormular = new TFuhrparkKostenFormular(
             HauptFormular->StartJahrText, HauptFormular->StartDatum.month(), HauptFormular);
+
+        // The desktop session ends: records still being edited are posted first; one that
+        // the file refuses holds the logout while the user decides, or, where the session
+        // allows no questions, stops it, so that nothing typed is lost without a word.
+        sitzungsende_ = QObject::connect(
+            qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager& manager) {
+                if (!HauptFormular)
+                    return;
+                const bool fragen = manager.allowsInteraction();
+                const bool gesichert = HauptFormular->DatenSichernVorDemBeenden(fragen);
+                if (fragen)
+                    manager.release();
+                if (!gesichert)
+                    manager.cancel();
+            });
     } catch (...) {
         tearDown();
         throw;
@@ -45,6 +61,7 @@ Program::~Program()
 
 void Program::tearDown() noexcept
 {
+    QObject::disconnect(sitzungsende_);
     // Windows first, in reverse order of creation ...
     delete FuhrparkKostenFormular;
     FuhrparkKostenFormular = nullptr;
@@ -55,6 +72,8 @@ void Program::tearDown() noexcept
     delete TerminFormular;
     TerminFormular = nullptr;
     if (HauptFormular) {
+        // Still with its controls: what the user typed is posted where the file takes it.
+        HauptFormular->schliessenErzwingen();
         HauptFormular->close();
         delete HauptFormular;
         HauptFormular = nullptr;

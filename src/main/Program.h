@@ -13,6 +13,9 @@
 //
 // The globals (HauptFormular, ...) point at the instances while a Program lives
 // and are null again after it; only one Program may exist at a time.
+
+#include <QMetaObject>
+
 class Program {
 public:
     Program();
@@ -34,4 +37,6 @@ private:
     // Closes and deletes whatever the program block created so far, windows
     // before the data module, and resets the globals.
     void tearDown() noexcept;
+
+    QMetaObject::Connection sitzungsende_;
 };

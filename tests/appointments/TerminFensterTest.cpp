@@ -36,7 +36,7 @@ TEST_F(TerminTest, ShowingBuildsTheListAndHidingClosesTheWorkTable)
 {
     maschine(u"M1"_s, {{u"TÜVTermin"_s, stichtag()}});
     EXPECT_EQ(fenster().TLblAktuellesDatum()->text(),
-              QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+              QDate::currentDate().toString(u"dd.MM.yyyy"_s)); // four-digit year
     EXPECT_EQ(fenster().itemIndex(), TTerminFormular::Alle);
     zeigen();
     EXPECT_EQ(gelistet(), QStringList{u"M1"_s});

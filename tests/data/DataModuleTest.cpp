@@ -3,6 +3,7 @@
 
 #include "DataFixture.h"
 
+#include "data/Globals.h"
 #include "data/Layouts.h"
 #include "engine/Errors.h"
 
@@ -268,4 +269,37 @@ TEST_F(DataTest, LookupListsCutLongNames)
     dm.TTblGruppe->post();
     EXPECT_EQ(dm.TTblGruppe->fieldByName(u"Gruppe"_s)->asString(), QString(30, u'G'));
     EXPECT_TRUE(dm.TTblGruppe->findKey({QString(31, u'G')}));
+}
+
+TEST_F(DataTest, TheYearListReachesNextYearAndTheYearsOfTheData)
+{
+    const int naechstes = QDate::currentDate().year() + 1;
+    // a fresh park: 1990 to next year, so this year can always be chosen
+    {
+        const QStringList jahre = Jahresliste();
+        ASSERT_FALSE(jahre.isEmpty());
+        EXPECT_EQ(jahre.constFirst(), u"1990"_s);
+        EXPECT_EQ(jahre.constLast(), QString::number(naechstes));
+        EXPECT_TRUE(jahre.contains(QString::number(naechstes - 1)));
+    }
+    addMachine(u"M1"_s);
+    EXPECT_EQ(Jahresliste().constFirst(), u"1990"_s); // read now, for this data module
+    engine::Table& kosten = *module().TTblVarKosten;
+    kosten.beforePost = nullptr;
+    kosten.afterPost = nullptr;
+    kosten.append();
+    kosten.fieldByName(u"BelegDatum"_s)->setAsString(u"01.06.1985"_s);
+    kosten.fieldByName(u"Jahr"_s)->setAsString(u"1985"_s);
+    kosten.post();
+    // a stored month far ahead, and a row of junk that names no real year
+    module().TTblMonatKosten->insertRecord({u"M1"_s, u"2150"_s, 1, u"Januar"_s});
+    module().TTblMonatKosten->insertRecord({u"M1"_s, u"0"_s, 0, QString()});
+    // read once per data module: a new one sees the rows
+    EXPECT_EQ(Jahresliste().constFirst(), u"1990"_s);
+    module_.reset();
+    module();
+    const QStringList mitDaten = Jahresliste();
+    EXPECT_EQ(mitDaten.constFirst(), u"1985"_s);
+    EXPECT_EQ(mitDaten.constLast(), u"2150"_s);
+    EXPECT_EQ(mitDaten.size(), 2150 - 1985 + 1);
 }

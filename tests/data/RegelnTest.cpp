@@ -229,3 +229,33 @@ TEST_F(RegelnTest, WithoutAWindowTheRulesStillRefuse)
     EXPECT_THROW(maschine().post(), engine::SilentAbort);
     EXPECT_TRUE(fenster_.calls.isEmpty());
 }
+
+TEST_F(RegelnTest, ABookingThatRaisesTheHoursAsksForItsOwnCodeAndStaysOnIt)
+{
+    // earlier lines of the machine with other codes, the first one sorted first
+    dialogs_.queueAnswer(Button::No);
+    ASSERT_TRUE(buche({{u"BelegDatum"_s, u"01.01.2006"_s},
+                       {u"Betriebsstunden"_s, u"50"_s},
+                       {u"TerminKz"_s, u"UVV"_s},
+                       {u"ReparaturKosten"_s, u"1"_s}}));
+    ASSERT_TRUE(buche({{u"BelegDatum"_s, u"02.01.2006"_s},
+                       {u"Betriebsstunden"_s, u"60"_s},
+                       {u"ReparaturKosten"_s, u"2"_s}}));
+    dialogs_.messages.clear();
+    fenster_.calls.clear();
+
+    dialogs_.queueAnswer(Button::Yes);
+    ASSERT_TRUE(buche({{u"BelegDatum"_s, u"01.02.2006"_s},
+                       {u"Betriebsstunden"_s, u"150"_s},
+                       {u"TerminKz"_s, u"TUV"_s},
+                       {u"Wartungskosten"_s, u"3"_s}}));
+    EXPECT_EQ(texte(), QStringList{u"Möchten Sie den TÜV-Termin fortschreiben"_s});
+    EXPECT_EQ(fenster_.calls, (QStringList{u"Alle"_s, u"Termin TUV"_s}));
+    EXPECT_DOUBLE_EQ(maschine().fieldByName(u"Betriebsstunden"_s)->asFloat(), 150);
+    // the cursor stands on the line just saved, so a delete right after removes that one
+    EXPECT_EQ(kosten().fieldByName(u"BelegDatum"_s)->asDate(), QDate(2006, 2, 1));
+    kosten().remove();
+    EXPECT_EQ(kosten().recordCount(), 2);
+    kosten().first();
+    EXPECT_EQ(kosten().fieldByName(u"TerminKz"_s)->asString(), u"UVV"_s);
+}

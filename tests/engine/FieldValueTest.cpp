@@ -5,6 +5,8 @@
 
 #include "engine/Errors.h"
 
+#include <optional>
+
 using engine::DatabaseError;
 
 TEST_F(EngineTest, ValuesRoundTripInTheirTextForms)
@@ -57,10 +59,10 @@ TEST_F(EngineTest, AValueThatDoesNotFitNamesTheFieldAndStoresNothing)
     struct Case {
         QString field, typed;
     };
-    const QList<Case> cases{{u"Preis"_s, u"zehn"_s},      {u"Stunden"_s, u"1,2,3"_s},
-                            {u"Stunden"_s, u"1.234,5"_s}, {u"Datum"_s, u"31.02.2004"_s},
-                            {u"Datum"_s, u"morgen"_s},    {u"Datum"_s, u"12.2004"_s},
-                            {u"Anzahl"_s, u"1,5"_s},      {u"Aktiv"_s, u"vielleicht"_s}};
+    const QList<Case> cases{{u"Preis"_s, u"zehn"_s},     {u"Stunden"_s, u"1,2,3"_s},
+                            {u"Stunden"_s, u"1.23,4"_s}, {u"Datum"_s, u"31.02.2004"_s},
+                            {u"Datum"_s, u"morgen"_s},   {u"Datum"_s, u"12.2004"_s},
+                            {u"Anzahl"_s, u"1,5"_s},     {u"Aktiv"_s, u"vielleicht"_s}};
     t.edit();
     for (const Case& c : cases) {
         try {
@@ -78,13 +80,65 @@ TEST_F(EngineTest, AValueThatDoesNotFitNamesTheFieldAndStoresNothing)
     EXPECT_EQ(t.fieldByName(u"Anzahl"_s)->asInteger(), 3);
 }
 
-TEST_F(EngineTest, NumbersFollowTheUsersLocale)
+TEST_F(EngineTest, NumbersFollowTheUsersLocaleAndNeverChangeByAFactor)
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // expected: the stored number, or nothing when the text must be refused
+    struct Case {
+        QLocale locale;
+        QString typed;
+        std::optional<double> expected;
+    };
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    const QLocale c = QLocale::c();
+    const QList<Case> cases{
+        {de, u"1.250"_s, 1250},
+        {de, u"1.250,50"_s, 1250.5},
+        {de, u"1,5"_s, 1.5},
+        {de, u"1.5"_s, 1.5},
+        {de, u"12.75"_s, 12.75},
+        {de, u"1.250.000"_s, 1250000},
+        {de, u"-1.250,5"_s, -1250.5},
+        {de, u"0.250"_s, 0.25},
+        {de, u",5"_s, 0.5},
+        {de, u"1234.5"_s, 1234.5},
+        {de, u" 42 "_s, 42},
+        {de, u"1.25.0"_s, {}},
+        {de, u"1,250.50"_s, {}},
+        {de, u"1,2,3"_s, {}},
+        {de, u"12.50.3"_s, {}},
+        {de, u"1e5"_s, {}},
+        {de, u"-"_s, {}},
+        {de, u"1.2a"_s, {}},
+        {en, u"1,250"_s, 1250},
+        {en, u"1,250.50"_s, 1250.5},
+        {en, u"12.5"_s, 12.5},
+        {en, u"1.250"_s, 1.25},
+        {en, u"1,5"_s, {}},
+        {en, u"1.250,50"_s, {}},
+        {c, u"12.5"_s, 12.5},
+        {c, u"1,250"_s, 1250},
+        {c, u"1,5"_s, {}},
+    };
     engine::Table& t = open(u"Masch.db"_s);
     t.append();
-    t.fieldByName(u"Preis"_s)->setAsString(u"12.5"_s);
-    EXPECT_EQ(t.fieldByName(u"Preis"_s)->asString(), u"12.5"_s);
-    // grouping is refused rather than read as something else
-    EXPECT_THROW(t.fieldByName(u"Preis"_s)->setAsString(u"1,250"_s), DatabaseError);
+    for (const Case& k : cases) {
+        QLocale::setDefault(k.locale);
+        const QString what = k.locale.name() + u" \""_s + k.typed + u'"';
+        engine::Field* preis = t.fieldByName(u"Preis"_s);
+        preis->setAsFloat(-7);
+        if (k.expected) {
+            EXPECT_NO_THROW(preis->setAsString(k.typed)) << qPrintable(what);
+            EXPECT_DOUBLE_EQ(preis->asFloat(), *k.expected) << qPrintable(what);
+        } else {
+            EXPECT_THROW(preis->setAsString(k.typed), DatabaseError) << qPrintable(what);
+            EXPECT_EQ(preis->asFloat(), -7) << qPrintable(what);
+        }
+    }
+    // what the program writes it reads back unchanged
+    QLocale::setDefault(de);
+    t.fieldByName(u"Preis"_s)->setAsFloat(1250.5);
+    EXPECT_EQ(t.fieldByName(u"Preis"_s)->asString(), u"1250,5"_s);
+    t.fieldByName(u"Preis"_s)->setAsString(t.fieldByName(u"Preis"_s)->asString());
+    EXPECT_EQ(t.fieldByName(u"Preis"_s)->asFloat(), 1250.5);
 }

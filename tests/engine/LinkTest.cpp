@@ -46,6 +46,34 @@ TEST_F(LinkTest, DetailFollowsTheMasterWithValuesCutToItsWidth)
     EXPECT_EQ(detail_->recordCount(), 1);
 }
 
+TEST_F(LinkTest, AMasterPostThatKeepsTheLinkKeepsTheDetailsRow)
+{
+    master_->findKey({u"C"_s});
+    ASSERT_EQ(detail_->recordCount(), 0); // shown, as a grid shows it
+    book(QDate(2004, 1, 1), 1);
+    book(QDate(2004, 3, 1), 3);
+    book(QDate(2004, 2, 1), 2); // posted last, sorted in the middle
+    EXPECT_EQ(detail_->fieldByName(u"Betrag"_s)->asString(), u"2"_s);
+    // posted from the detail's after-post event, as a booking raises a machine's hours
+    detail_->afterPost = [this](engine::Table&) {
+        master_->edit();
+        master_->fieldByName(u"Name"_s)->setAsString(u"geändert"_s);
+        master_->post();
+    };
+    book(QDate(2004, 2, 15), 4);
+    EXPECT_EQ(detail_->fieldByName(u"Betrag"_s)->asString(), u"4"_s);
+    detail_->afterPost = {};
+    master_->edit();
+    master_->fieldByName(u"Name"_s)->setAsString(u"noch einmal"_s);
+    master_->post();
+    EXPECT_EQ(detail_->fieldByName(u"Betrag"_s)->asString(), u"4"_s);
+    // a change of the link value is another master: the detail starts at its first row
+    master_->edit();
+    master_->fieldByName(u"Nr"_s)->setAsString(u"D"_s);
+    master_->post();
+    EXPECT_EQ(detail_->recordCount(), 0);
+}
+
 TEST_F(LinkTest, DetailFollowsWhileTheMastersControlsAreDisabled)
 {
     master_->findKey({u"C"_s});

@@ -4,6 +4,7 @@
 
 #include "engine/Errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -104,4 +105,104 @@ TEST_F(EngineTest, ASecondProgramHoldingTheDataGivesAClearErrorAndKeepsTheRow)
     QSqlDatabase::removeDatabase(u"other"_s);
     t.post();
     EXPECT_EQ(column(t, u"Nr"_s), (QStringList{u"A"_s, u"B"_s}));
+}
+
+TEST_F(EngineTest, ANewDatabaseIsBuiltAsideAndNeverReplacesAnotherProgramsFile)
+{
+    const QString file = dataDir() + u"/kestrova.sqlite"_s;
+    auto entries = [this] { return QDir(dataDir()).entryList(QDir::Files); };
+    Session& s = Session::defaultSession();
+
+    // a set-up that fails leaves nothing behind
+    s.setNewDatabaseHook([](engine::Database& db) {
+        createSchema(db);
+        throw DatabaseError(u"Platte voll"_s);
+    });
+    EXPECT_THROW(open(u"Masch.db"_s), DatabaseError);
+    EXPECT_TRUE(entries().isEmpty()) << qPrintable(entries().join(u' '));
+
+    // another program creates the file while ours is being built: its file stays and is used,
+    // whether our set-up fails ...
+    auto otherProgram = [file] {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
+        other.setDatabaseName(file);
+        EXPECT_TRUE(other.open());
+        QSqlQuery(other).exec(u"CREATE TABLE codes (\"Code\" TEXT(3), \"Text\" TEXT(20))"_s);
+        QSqlQuery(other).exec(u"INSERT INTO codes VALUES ('ABC', 'vom anderen')"_s);
+        other.close();
+    };
+    s.setNewDatabaseHook([&](engine::Database& db) {
+        createSchema(db);
+        otherProgram();
+        throw DatabaseError(u"Platte voll"_s);
+    });
+    EXPECT_THROW(open(u"Masch.db"_s), DatabaseError);
+    QSqlDatabase::removeDatabase(u"other"_s);
+    EXPECT_EQ(entries(), QStringList{u"kestrova.sqlite"_s});
+    // ... or succeeds
+    QFile::remove(file);
+    s.setNewDatabaseHook([&](engine::Database& db) {
+        createSchema(db);
+        otherProgram();
+    });
+    engine::Table& codes = open(u"Codes.db"_s);
+    QSqlDatabase::removeDatabase(u"other"_s);
+    EXPECT_EQ(codes.fieldByName(u"Text"_s)->asString(), u"vom anderen"_s);
+    EXPECT_THROW(open(u"Masch.db"_s), DatabaseError); // the other program's file has no such table
+    EXPECT_FALSE(entries().join(u' ').contains(u".neu-"_s)) << qPrintable(entries().join(u' '));
+}
+
+TEST_F(EngineTest, ARollbackThatFailsIsReportedAndLaterWritesWork)
+{
+    engine::Table& t = open(u"Masch.db"_s);
+    engine::Database& db = *t.database();
+    auto connectionOf = [&db] {
+        for (const QString& name : QSqlDatabase::connectionNames())
+            if (QSqlDatabase::database(name, false).databaseName() == db.filePath())
+                return QSqlDatabase::database(name, false);
+        return QSqlDatabase();
+    };
+
+    // a transaction that SQLite ended by itself needs no rollback: the first error passes on
+    db.exec(u"CREATE TRIGGER zurueck BEFORE INSERT ON codes "
+            "BEGIN SELECT RAISE(ROLLBACK, 'abgelehnt'); END"_s);
+    engine::Table& codes = open(u"Codes.db"_s, u"TTblCodes"_s);
+    try {
+        codes.insertRecord({u"X"_s});
+        FAIL() << "the trigger let the row in";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(u"abgelehnt"_s)) << qPrintable(e.message());
+        EXPECT_FALSE(e.message().contains(u"zurückgenommen"_s)) << qPrintable(e.message());
+    }
+
+    // the connection is lost in the middle of a transaction: the rollback cannot run
+    try {
+        db.transaction([&] {
+            t.insertRecord({u"A"_s, u"halb"_s});
+            connectionOf().close();
+            throw DatabaseError(u"Schreibfehler"_s);
+        });
+        FAIL() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(u"Schreibfehler"_s)) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(u"nicht zurückgenommen"_s)) << qPrintable(e.message());
+    }
+    // nothing of it was kept, and the next write goes through
+    t.refresh();
+    EXPECT_EQ(t.recordCount(), 0);
+    t.insertRecord({u"B"_s, u"ganz"_s});
+    db.transaction([&] { t.insertRecord({u"C"_s}); });
+    QSqlDatabase raw = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"raw"_s);
+    raw.setDatabaseName(db.filePath());
+    ASSERT_TRUE(raw.open());
+    QSqlQuery q(raw);
+    ASSERT_TRUE(q.exec(u"SELECT \"Nr\" FROM masch ORDER BY 1"_s));
+    QStringList stored;
+    while (q.next())
+        stored << q.value(0).toString();
+    EXPECT_EQ(stored, (QStringList{u"B"_s, u"C"_s}));
+    q = QSqlQuery();
+    raw.close();
+    raw = QSqlDatabase();
+    QSqlDatabase::removeDatabase(u"raw"_s);
 }

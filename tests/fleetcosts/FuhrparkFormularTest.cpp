@@ -22,8 +22,10 @@ TEST_F(FuhrparkTest, CreationPreselectsTheStartDateAndTheViewOfAllData)
         QString jahr, monat;
     };
     // a start year outside the list takes its nearer end, so that "Jahr" always has a year
+    const QString naechstesJahr = QString::number(QDate::currentDate().year() + 1);
     const QList<Fall> faelle{{u"2004"_s, 3, u"2004"_s, u"März"_s},
-                             {u"2025"_s, 12, u"2020"_s, u"Dezember"_s},
+                             {u"2025"_s, 12, u"2025"_s, u"Dezember"_s},
+                             {u"2199"_s, 5, naechstesJahr, u"Mai"_s},
                              {u"1985"_s, 1, u"1990"_s, u"Januar"_s}};
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(qPrintable(fall.startJahr));

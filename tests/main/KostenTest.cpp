@@ -7,6 +7,7 @@
 #include "dbui/controls/DBGrid.h"
 #include "dbui/controls/DBLookupComboBox.h"
 #include "dbui/navigator/NavButton.h"
+#include "engine/Database.h"
 #include "main/GuardedTabWidget.h"
 #include "main/KostenSeite.h"
 #include "main/StammdatenSeite.h"
@@ -229,6 +230,35 @@ TEST_F(KostenTest, SavingRunsTheRulesWithTheirColumns)
     dialogs_.messages.clear();
     click(seite().TBtnVarKostenSpeichern());
     EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
+TEST_F(KostenTest, ThousandsTypedInACellAndAFileThatRefusesTheLine)
+{
+    startMit({});
+    click(seite().TBtnVarKostenNeu());
+    tippe(u"Betriebsstunden"_s, u"10"_s);
+    tippe(u"ReparaturKosten"_s, u"1.250"_s);
+    EXPECT_DOUBLE_EQ(kosten().fieldByName(u"ReparaturKosten"_s)->asFloat(), 1250);
+    tippe(u"ReparaturKosten"_s, u"1.250,50"_s);
+    EXPECT_DOUBLE_EQ(kosten().fieldByName(u"ReparaturKosten"_s)->asFloat(), 1250.5);
+
+    // a database error is shown with its own text; the line stays open to try again
+    DataModule1->TTblVarKosten->database()->exec(
+        u"CREATE TRIGGER gesperrt BEFORE INSERT ON kfzvar "
+        "BEGIN SELECT RAISE(ABORT, 'database is locked'); END"_s);
+    dialogs_.messages.clear();
+    click(seite().TBtnVarKostenSpeichern());
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(dialogs_.messages[0].text.contains(u"von einem anderen Programm benutzt"_s))
+        << qPrintable(dialogs_.messages[0].text);
+    EXPECT_EQ(kosten().state(), TableState::Insert);
+    EXPECT_EQ(kosten().recordCount(), 0);
+
+    DataModule1->TTblVarKosten->database()->exec(u"DROP TRIGGER gesperrt"_s);
+    click(seite().TBtnVarKostenSpeichern());
+    EXPECT_EQ(kosten().state(), TableState::Browse);
+    EXPECT_DOUBLE_EQ(kosten().fieldByName(u"ReparaturKosten"_s)->asFloat(), 1250.5);
 }
 
 TEST_F(KostenTest, ATypedValueThatDoesNotFitIsRefusedAndKept)

@@ -7,6 +7,7 @@
 #include "dbui/controls/DBEdit.h"
 #include "dbui/controls/DBGrid.h"
 #include "dbui/controls/DBLookupComboBox.h"
+#include "engine/Database.h"
 #include "main/GuardedTabWidget.h"
 #include "main/StammdatenSeite.h"
 #include "settings/Copyright.h"
@@ -193,10 +194,15 @@ TEST_F(MainWindowTest, TabsSwitchTheNavigatorsKeys)
         window().PageCtrlMain()->requestCurrentIndex(c.tab);
         EXPECT_EQ(navigator().isBarEnabled(), c.bar) << c.tab;
         if (c.bar) {
-            EXPECT_EQ(navigator().isFunctionEnabled(NavButton::nbInsert), c.insert) << c.tab;
-            EXPECT_EQ(navigator().isFunctionEnabled(NavButton::nbDelete), c.insert) << c.tab;
-            EXPECT_EQ(navigator().isFunctionEnabled(NavButton::nbSearchInc), c.searchInc) << c.tab;
+            EXPECT_EQ(navigator().isKeyEnabled(NavButton::nbInsert), c.insert) << c.tab;
+            EXPECT_EQ(navigator().isKeyEnabled(NavButton::nbDelete), c.insert) << c.tab;
+            EXPECT_EQ(navigator().isKeyEnabled(NavButton::nbSearchInc), c.searchInc) << c.tab;
+            // only the keys: the bar's buttons and the menu go on working
+            EXPECT_TRUE(navigator().isFunctionEnabled(NavButton::nbInsert)) << c.tab;
+            EXPECT_TRUE(find<QAction>(u"nbDupRecord"_s)->isEnabled()) << c.tab;
         }
+        // the read/change switch stays reachable on every tab
+        EXPECT_TRUE(find<QAction>(u"nbGlobalEdit"_s)->isEnabled()) << c.tab;
     }
     // Ins on the history tab inserts no machine; on "Stammdaten" it does
     window().PageCtrlMain()->requestCurrentIndex(2);
@@ -226,6 +232,72 @@ TEST_F(MainWindowTest, EndeAsksAndTheCloseBoxDoesNot)
     window().close();
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(dialogs_.messages.size(), 2);
+}
+
+TEST_F(MainWindowTest, ClosingKeepsWhatIsStillInAControlOrAsksBeforeDroppingIt)
+{
+    start([](TDataModule1& dm) {
+        addMachines(dm, {{u"M1"_s}, {u"M2"_s}});
+        setSetting(dm.TTblEinstellungenPriv, u"Schreibschutz"_s, true);
+    });
+    ASSERT_TRUE(window().inChangeMode());
+    const QString verwerfen = u"Änderungen verwerfen und beenden?"_s;
+    auto tippe = [this](const QString& text) {
+        auto* edit = find<dbui::DBEdit>(u"EditBezeichnung2"_s);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    auto gespeichert = [] {
+        engine::Table& t = *DataModule1->TTblVar;
+        t.close();
+        t.setDatabaseName(u"Kestrova"_s);
+        t.setTableName(u"KfzStamm.db"_s);
+        t.setIndexFieldNames(QString());
+        t.open();
+        const QString text =
+            t.findKey({u"M1"_s}) ? t.fieldByName(u"Bezeichnung2"_s)->asString() : u"?"_s;
+        t.close();
+        return text;
+    };
+
+    // "Beenden" › "Ja" with the text still in the focused edit: it is stored
+    gehe(u"M1"_s);
+    tippe(u"Radlader"_s);
+    dialogs_.queueAnswer(dbui::Button::Yes);
+    trigger(u"Beenden1"_s);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(dialogs_.messageTexts(), QStringList{u"Möchten Sie das Programm beenden"_s});
+    EXPECT_EQ(gespeichert(), u"Radlader"_s);
+
+    // the file refuses: its message, then the question; "Nein" keeps window, record and text
+    window().show();
+    DataModule1->TTblMain->database()->exec(u"CREATE TRIGGER gesperrt BEFORE UPDATE ON kfzstamm "
+                                            "BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"_s);
+    tippe(u"Kettenbagger"_s);
+    dialogs_.messages.clear();
+    dialogs_.queueAnswer(dbui::Button::Ok);
+    dialogs_.queueAnswer(dbui::Button::No);
+    window().close(); // the title bar's close box
+    EXPECT_TRUE(window().isVisible());
+    ASSERT_EQ(dialogs_.messages.size(), 2);
+    EXPECT_EQ(dialogs_.messages[0].kind, dbui::MessageKind::Error);
+    EXPECT_TRUE(dialogs_.messages[0].text.contains(u"Datenträger voll"_s))
+        << qPrintable(dialogs_.messages[0].text);
+    EXPECT_EQ(dialogs_.messages[1].text, verwerfen);
+    EXPECT_EQ(dialogs_.messages[1].buttons,
+              (QList<dbui::Button>{dbui::Button::Yes, dbui::Button::No}));
+    EXPECT_EQ(machines().state(), engine::TableState::Edit);
+    EXPECT_EQ(find<dbui::DBEdit>(u"EditBezeichnung2"_s)->text(), u"Kettenbagger"_s);
+
+    // "Ja" drops the change and ends
+    dialogs_.messages.clear();
+    dialogs_.queueAnswer(dbui::Button::Ok);
+    dialogs_.queueAnswer(dbui::Button::Yes);
+    window().close();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(machines().state(), engine::TableState::Browse);
+    EXPECT_EQ(gespeichert(), u"Radlader"_s);
 }
 
 TEST_F(MainWindowTest, HelpShowsTheStoredTextReadOnlyBesideTheWindow)
@@ -271,7 +343,9 @@ TEST_F(MainWindowTest, TheDueListShowsAtStartWhenAskedAndFromTheMenu)
                   TerminFormular->accept();
               });
     start([](TDataModule1& dm) {
-        addMachines(dm, {{u"FAELLIG"_s}, {u"SPAETER"_s}});
+        addMachines(dm, {{u"FAELLIG"_s, u"Walzen"_s}, {u"SPAETER"_s, u"Bagger"_s}});
+        // a second order of the machines that the user can choose
+        dm.TTblMain->database()->exec(u"CREATE INDEX \"kfzstamm$1\" ON kfzstamm (\"Gruppe\")"_s);
         dm.TTblMain->first();
         dm.TTblMain->edit();
         dm.TTblMain->fieldByName(u"TÜVTermin"_s)->setAsDate(QDate::currentDate());
@@ -294,12 +368,16 @@ TEST_F(MainWindowTest, TheDueListShowsAtStartWhenAskedAndFromTheMenu)
 TEST_F(MainWindowTest, ZeigeMaschJumpsToTheMachinesMasterData)
 {
     start([](TDataModule1& dm) {
-        addMachines(dm, {{u"FAELLIG"_s}, {u"SPAETER"_s}});
+        addMachines(dm, {{u"FAELLIG"_s, u"Walzen"_s}, {u"SPAETER"_s, u"Bagger"_s}});
+        // a second order of the machines that the user can choose
+        dm.TTblMain->database()->exec(u"CREATE INDEX \"kfzstamm$1\" ON kfzstamm (\"Gruppe\")"_s);
         dm.TTblMain->first();
         dm.TTblMain->edit();
         dm.TTblMain->fieldByName(u"UVVTermin"_s)->setAsDate(QDate::currentDate().addDays(-3));
         dm.TTblMain->post();
     });
+    // the user sorted the machines by another field: the machine is still found by its number
+    machines().setIndexFieldNames(u"Gruppe"_s);
     gehe(u"SPAETER"_s);
     tab(window().TabHistorie());
     whenShown([] { return TerminFormular; },

@@ -296,6 +296,38 @@ TEST_F(MonatTest, StoringAMonthAndOverwritingIt)
     EXPECT_EQ(gespeicherteMonate(), QStringList{u"April 2004 10"_s});
 }
 
+TEST_F(MonatTest, OnlyASuccessfulComputationOfTheChosenMonthIsStored)
+{
+    startMit({{u"M1"_s, {{u"05.03.2004"_s, u"10"_s, {{u"ReparaturKosten"_s, u"4"_s}}}}},
+              {u"M2"_s, {{u"06.03.2004"_s, u"20"_s, {{u"ReifenKosten"_s, u"7"_s}}}}}});
+    const QString waehlen = u"Bitte wählen Sie zunächst Jahr und Monat der Auswertung."_s;
+    gehe(u"M1"_s);
+    QPushButton* speichern = auswertung().TBtnMonatsauswertungSpeichern();
+    // nothing computed yet
+    speichern->click();
+    EXPECT_EQ(dialogs_.messageTexts(), QStringList{waehlen});
+    EXPECT_TRUE(gespeicherteMonate().isEmpty());
+
+    // a computation that failed for want of a year: the figures shown stay, storing refuses
+    tab(window().TabMonatsAuswertung());
+    waehle(3, u"2004"_s);
+    auswertung().CmbBoxMonatsauswertungJahr()->setCurrentIndex(-1);
+    dialogs_.messages.clear();
+    speichern->click();
+    EXPECT_EQ(dialogs_.messageTexts(), QStringList{waehlen});
+    EXPECT_TRUE(gespeicherteMonate().isEmpty());
+
+    // figures of another machine are computed for the current one before storing
+    waehle(3, u"2004"_s);
+    gehe(u"M2"_s);
+    dialogs_.messages.clear();
+    dialogs_.queueAnswer(Button::Yes);
+    speichern->click();
+    EXPECT_EQ(dialogs_.messageTexts(),
+              QStringList{u"Möchten Sie die aktuelle Monatsauswertung speichern"_s});
+    EXPECT_EQ(gespeicherteMonate(), QStringList{u"März 2004 7"_s});
+}
+
 TEST_F(MonatTest, AFailedInsertKeepsTheOldRow)
 {
     startMit({{u"M1"_s, {{u"05.03.2004"_s, u"10"_s, {{u"ReparaturKosten"_s, u"4"_s}}}}}},
@@ -389,4 +421,14 @@ TEST_F(MonatTest, TheStoreAndDeleteButtonsFollowTheMode)
     // the overview grid never edits, in either mode
     navigator().execute(dbui::NavButton::nbGlobalEdit);
     EXPECT_EQ(uebersicht().DBGrid1()->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    // F9 switches the mode on the month tabs too, where the bar is off
+    for (QWidget* seite : {window().TabMonatsAuswertung(), window().TabMonatsuebersicht()}) {
+        tab(seite);
+        ASSERT_FALSE(window().TDBENavMain()->isEnabled());
+        const bool vorher = window().inChangeMode();
+        QTest::keyClick(HauptFormular, Qt::Key_F9);
+        EXPECT_NE(window().inChangeMode(), vorher);
+        EXPECT_EQ(speichern->isEnabled(), window().inChangeMode());
+    }
 }

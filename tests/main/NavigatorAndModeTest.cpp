@@ -5,6 +5,7 @@
 
 #include "dbui/controls/DBEdit.h"
 #include "dbui/navigator/NavButton.h"
+#include "engine/Database.h"
 #include "main/GuardedTabWidget.h"
 #include "main/StammdatenSeite.h"
 
@@ -111,6 +112,69 @@ TEST_F(MainWindowTest, DeleteAsksFirst)
     key(Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(machines().recordCount(), 1);
     EXPECT_EQ(current(), u"B"_s);
+}
+
+TEST_F(MainWindowTest, DeletingAMachineNamesAndDeletesWhatGoesWithIt)
+{
+    start([](TDataModule1& dm) {
+        // BAGGER-01 and BAGGER-02 keep their history under their own numbers; the two
+        // KRAN-LANG-x share "KRAN-LANG-", the ten characters of their history rows
+        addMachines(dm,
+                    {{u"BAGGER-01"_s}, {u"BAGGER-02"_s}, {u"KRAN-LANG-1"_s}, {u"KRAN-LANG-2"_s}});
+        setSetting(dm.TTblEinstellungenPriv, u"Schreibschutz"_s, true);
+        dm.TTblVarKosten->beforePost = nullptr;
+        dm.TTblVarKosten->afterPost = nullptr;
+        for (const QString& ident : {u"BAGGER-01"_s, u"BAGGER-02"_s, u"KRAN-LANG-1"_s}) {
+            ASSERT_TRUE(dm.TTblMain->locate(u"IdentNummer"_s, ident, {}));
+            const int n = ident == u"BAGGER-01"_s ? 2 : 1;
+            for (int i = 0; i < n; ++i) {
+                dm.TTblVarKosten->append();
+                dm.TTblVarKosten->fieldByName(u"BelegDatum"_s)->setAsDate(QDate(2004, 1, 1 + i));
+                dm.TTblVarKosten->post();
+                dm.TTblHistorie->append();
+                dm.TTblHistorie->fieldByName(u"Datum"_s)->setAsDate(QDate(2004, 1, 1 + i));
+                dm.TTblHistorie->post();
+            }
+            dm.TTblMonatKosten->insertRecord({ident, u"2004"_s, 1, u"Januar"_s});
+        }
+    });
+    auto zaehle = [](const QString& table, const QString& field, const QString& value) {
+        return DataModule1->TTblMain->database()->countWhereEqual(table, field, value);
+    };
+    window().stammdaten()->EditIdentNr()->setFocus();
+
+    gehe(u"BAGGER-01"_s);
+    dialogs_.queueAnswer(Button::No);
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(dialogs_.messageTexts(),
+              QStringList{u"Möchten Sie diese Maschine mit 2 Kostenzeilen, 1 Monatsauswertung "
+                          "und 2 Historieneinträgen wirklich löschen."_s});
+    EXPECT_EQ(zaehle(u"KfzVar.DB"_s, u"IdentNummer"_s, u"BAGGER-01"_s), 2);
+
+    dialogs_.queueAnswer(Button::Yes);
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(zaehle(u"KfzVar.DB"_s, u"IdentNummer"_s, u"BAGGER-01"_s), 0);
+    EXPECT_EQ(zaehle(u"KfzMonat.DB"_s, u"IdentNummer"_s, u"BAGGER-01"_s), 0);
+    EXPECT_EQ(zaehle(u"KfzHisto.DB"_s, u"KfzNr"_s, u"BAGGER-01"_s), 0);
+    EXPECT_EQ(zaehle(u"KfzHisto.DB"_s, u"KfzNr"_s, u"BAGGER-02"_s), 1);
+    EXPECT_EQ(zaehle(u"KfzVar.DB"_s, u"IdentNummer"_s, u"BAGGER-02"_s), 1);
+
+    // a new machine with the old number starts empty
+    machines().append();
+    machines().fieldByName(u"IdentNummer"_s)->setAsString(u"BAGGER-01"_s);
+    machines().post();
+    EXPECT_EQ(DataModule1->TTblVarKosten->recordCount(), 0);
+    EXPECT_EQ(DataModule1->TTblMonatKosten->recordCount(), 0);
+
+    // the shared history stays with the machine that still carries its number
+    gehe(u"KRAN-LANG-1"_s);
+    dialogs_.messages.clear();
+    dialogs_.queueAnswer(Button::Yes);
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(dialogs_.messageTexts(),
+              QStringList{u"Möchten Sie diese Maschine mit 1 Kostenzeile und 1 Monatsauswertung "
+                          "wirklich löschen."_s});
+    EXPECT_EQ(zaehle(u"KfzHisto.DB"_s, u"KfzNr"_s, u"KRAN-LANG-"_s), 1);
 }
 
 TEST_F(MainWindowTest, ChangeModeFollowsRightsAndSetting)

@@ -335,6 +335,26 @@ bool RecordNavigator::isFunctionEnabled(NavButton button) const
     return !disabled_.contains(button);
 }
 
+void RecordNavigator::setKeyEnabled(NavButton button, bool enabled)
+{
+    QAction* action = actions_.value(button);
+    if (!action)
+        return;
+    if (enabled) {
+        if (keysOff_.contains(button))
+            action->setShortcut(keysOff_.take(button));
+    } else if (!keysOff_.contains(button)) {
+        keysOff_.insert(button, action->shortcut());
+        action->setShortcut(QKeySequence());
+    }
+}
+
+void RecordNavigator::keepWithoutBar(NavButton button)
+{
+    keptWithoutBar_.insert(button);
+    updateActions();
+}
+
 void RecordNavigator::setBarEnabled(bool enabled)
 {
     barEnabled_ = enabled;
@@ -374,7 +394,8 @@ bool RecordNavigator::available(NavButton button) const
 void RecordNavigator::updateActions()
 {
     for (auto it = actions_.cbegin(); it != actions_.cend(); ++it)
-        it.value()->setEnabled(barEnabled_ && isFunctionEnabled(it.key()) && available(it.key()));
+        it.value()->setEnabled((barEnabled_ || keptWithoutBar_.contains(it.key())) &&
+                               isFunctionEnabled(it.key()) && available(it.key()));
     actions_.value(NavButton::nbActiveFilter)->setChecked(isFilterActive());
     actions_.value(NavButton::nbGlobalEdit)->setChecked(globalEditManaged_ && globalEdit_);
     actions_.value(NavButton::nbSearchInc)->setChecked(isIncrementalSearchShown());

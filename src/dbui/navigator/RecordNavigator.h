@@ -5,6 +5,7 @@
 #include "engine/Filter.h"
 
 #include <QHash>
+#include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -111,9 +112,17 @@ public:
     // --- enabling ----------------------------------------------------------------------
     void setFunctionEnabled(NavButton button, bool enabled);
     bool isFunctionEnabled(NavButton button) const;
-    // Switches the bars, their buttons and every short-cut of the navigator; execute()
-    // from code still runs the enabled functions.
+    // Switches only the short-cut of a function: the button, the menu and execute() still
+    // run it.
+    void setKeyEnabled(NavButton button, bool enabled);
+    bool isKeyEnabled(NavButton button) const { return !keysOff_.contains(button); }
+    // Switches the bars, their buttons and every short-cut of the navigator, except those of
+    // functions kept with keepWithoutBar(); execute() from code still runs the enabled
+    // functions.
     void setBarEnabled(bool enabled);
+    // A function whose short-cut (and menu item) keep working while the bars are off, such
+    // as the read/change switch.
+    void keepWithoutBar(NavButton button);
     bool isBarEnabled() const { return barEnabled_; }
 
     // --- search ------------------------------------------------------------------------
@@ -224,6 +233,8 @@ private:
     QPointer<QWidget> root_;
     QHash<NavButton, QAction*> actions_;
     QSet<NavButton> disabled_;
+    QHash<NavButton, QKeySequence> keysOff_; // with the short-cut each had
+    QSet<NavButton> keptWithoutBar_;
     bool barEnabled_ = true;
     QList<QPointer<NavigatorBar>> bars_;
     QPointer<NavigatorBar> mainBar_;
