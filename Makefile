@@ -7,6 +7,13 @@ KESTROVA_HOME ?= $(HOME)/.local/share/kestrova
 JOBS          ?= $(shell nproc)
 
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+# SANITIZE=1 builds and tests under ASan/UBSan in a tree of its own.
+ifneq ($(SANITIZE),)
+BUILD_DIR   := build-asan
+CMAKE_FLAGS += -DKESTROVA_SANITIZE=ON
+else
+CMAKE_FLAGS += -DKESTROVA_SANITIZE=OFF
+endif
 ifneq ($(CI),)
 CMAKE_FLAGS += -DKESTROVA_WERROR=ON
 else

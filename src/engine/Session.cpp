@@ -48,12 +48,7 @@ void Session::reload()
         if (!findAlias(alias.name))
             aliases_.append(alias);
     }
-    for (auto it = databases_.begin(); it != databases_.end();) {
-        if (it.value().use_count() == 1 && !it.value()->inUse())
-            it = databases_.erase(it);
-        else
-            ++it;
-    }
+    closeDatabases();
 }
 
 const Session::Alias* Session::findAlias(const QString& name) const
@@ -179,7 +174,14 @@ void Session::buildNewDatabase(const QString& file)
 
 void Session::closeDatabases()
 {
-    databases_.clear();
+    // An open table points at its database, so that one stays until a later call finds it
+    // unused.
+    for (auto it = databases_.begin(); it != databases_.end();) {
+        if (it.value().use_count() == 1 && !it.value()->inUse())
+            it = databases_.erase(it);
+        else
+            ++it;
+    }
 }
 
 } // namespace engine

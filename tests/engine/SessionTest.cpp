@@ -81,6 +81,46 @@ TEST_F(EngineTest, APostIsDurableAndTheJournalIsSafe)
     EXPECT_EQ(again.fieldByName(u"Name"_s)->asString(), u"Walze"_s);
 }
 
+// The engine's own connections to database files (each Database has one).
+static int engineConnections()
+{
+    int n = 0;
+    for (const QString& name : QSqlDatabase::connectionNames())
+        n += name.startsWith(u"kestrova-"_s) ? 1 : 0;
+    return n;
+}
+
+TEST_F(EngineTest, ClosingTheDatabasesKeepsTheOneAnOpenTableUses)
+{
+    engine::Table& t = open(u"Masch.db"_s);
+    t.insertRecord({u"A"_s, u"Walze"_s});
+    engine::Database* db = t.database();
+    ASSERT_EQ(engineConnections(), 1);
+
+    Session::defaultSession().closeDatabases();
+    EXPECT_EQ(engineConnections(), 1);
+    // the table still reads and writes through its connection ...
+    t.insertRecord({u"B"_s, u"Bagger"_s});
+    EXPECT_EQ(column(t, u"Nr"_s), (QStringList{u"A"_s, u"B"_s}));
+    // ... which a table opened now shares
+    engine::Table& other = open(u"Masch.db"_s);
+    EXPECT_EQ(other.database(), db);
+    EXPECT_EQ(column(other, u"Name"_s), (QStringList{u"Walze"_s, u"Bagger"_s}));
+
+    // the same goes for a reload of the configuration
+    Session::defaultSession().reload();
+    EXPECT_EQ(engineConnections(), 1);
+    EXPECT_EQ(other.recordCount(), 2);
+
+    // closed tables no longer hold it: the next call closes it, and a new one reads the file
+    t.close();
+    other.close();
+    Session::defaultSession().closeDatabases();
+    EXPECT_EQ(engineConnections(), 0);
+    engine::Table& again = open(u"Masch.db"_s);
+    EXPECT_EQ(column(again, u"Nr"_s), (QStringList{u"A"_s, u"B"_s}));
+}
+
 TEST_F(EngineTest, ASecondProgramHoldingTheDataGivesAClearErrorAndKeepsTheRow)
 {
     engine::Table& t = open(u"Masch.db"_s);
