@@ -4,6 +4,7 @@
 #include "appointments/TerminFormular.h"
 
 #include "data/DataMod.h"
+#include "data/Kinds.h"
 #include "data/Regeln.h"
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
@@ -17,6 +18,7 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <array>
 
 using namespace Qt::StringLiterals;
 using dbui::Button;
@@ -185,18 +187,19 @@ void TTerminFormular::spaltenEinrichten()
     // The three identifying columns narrower than their 30 characters and a date
     // ("31.12.2026") narrower than ten digits, so that all appointment columns fit beside
     // them; the user can still widen a column.
-    const QList<std::pair<QString, int>> breiten{
-        {u"IdentNummer"_s, 10},       {u"Gruppe"_s, 12},       {u"Bezeichnung1"_s, 16},
-        {u"TÜVTermin"_s, 9},          {u"UVVTermin"_s, 9},     {u"WartungKleinTermin"_s, 9},
-        {u"WartungGrossTermin"_s, 9}, {u"FreierTermin1"_s, 9}, {u"FreierTermin2"_s, 9},
-        {u"FreierTermin3"_s, 9}};
-    for (const auto& [name, breite] : breiten)
+    QList<std::pair<QString, int>> breiten{
+        {u"IdentNummer"_s, 10}, {u"Gruppe"_s, 12}, {u"Bezeichnung1"_s, 16}};
+    for (const data::Terminart& art : data::Terminarten())
+        if (!art.stunden)
+            breiten.append({art.feld, 9});
+    for (const auto& [name, breite] : std::as_const(breiten))
         if (engine::Field* feld = termine->findField(name))
             feld->setDisplayWidth(breite);
-    for (int n = 1; n <= 3; ++n) {
-        const QString& name = freieNamen_[std::size_t(n - 1)];
-        if (engine::Field* feld = termine->findField(u"FreierTermin%1"_s.arg(n));
-            feld && !name.isEmpty())
+    for (const data::Terminart& art : data::Terminarten()) {
+        if (art.frei == 0)
+            continue;
+        const QString& name = freieNamen_[std::size_t(art.frei - 1)];
+        if (engine::Field* feld = termine->findField(art.feld); feld && !name.isEmpty())
             feld->setDisplayLabel(name);
     }
 }
@@ -207,17 +210,12 @@ void TTerminFormular::ZeigeTerminSpalten(bool tuev, bool uvv, bool wartungKlein,
     if (!DataModule1)
         return;
     engine::Table* termine = DataModule1->TTblTermine;
-    const QList<std::pair<QString, bool>> spalten{{u"TÜVTermin"_s, tuev},
-                                                  {u"UVVTermin"_s, uvv},
-                                                  {u"WartungKleinTermin"_s, wartungKlein},
-                                                  {u"WartungGrossTermin"_s, wartungGross},
-                                                  {u"BetriebsstundenTermin"_s, betriebsstunden},
-                                                  {u"FreierTermin1"_s, frei1},
-                                                  {u"FreierTermin2"_s, frei2},
-                                                  {u"FreierTermin3"_s, frei3}};
-    for (const auto& [name, sichtbar] : spalten)
-        if (engine::Field* feld = termine->findField(name))
-            feld->setVisible(sichtbar);
+    // in the order of the appointment kinds
+    const std::array<bool, data::anzahlTerminarten> sichtbar{
+        tuev, uvv, wartungKlein, wartungGross, betriebsstunden, frei1, frei2, frei3};
+    for (std::size_t i = 0; i < sichtbar.size(); ++i)
+        if (engine::Field* feld = termine->findField(data::Terminarten()[i].feld))
+            feld->setVisible(sichtbar[i]);
     spaltenEinrichten();
     ui->DBGridTermine->refreshColumns();
 }

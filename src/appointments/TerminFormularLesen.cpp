@@ -3,6 +3,7 @@
 #include "appointments/TerminFormular.h"
 
 #include "data/DataMod.h"
+#include "data/Kinds.h"
 #include "dbui/Dialogs.h"
 #include "dbui/controls/DBGrid.h"
 #include "engine/Database.h"
@@ -27,14 +28,12 @@ namespace {
 // order of the kinds 1 to 8.
 const QStringList& terminSpalten()
 {
-    static const QStringList spalten{u"TÜVTermin"_s,
-                                     u"UVVTermin"_s,
-                                     u"WartungKleinTermin"_s,
-                                     u"WartungGrossTermin"_s,
-                                     u"BetriebsstundenTermin"_s,
-                                     u"FreierTermin1"_s,
-                                     u"FreierTermin2"_s,
-                                     u"FreierTermin3"_s};
+    static const QStringList spalten = [] {
+        QStringList out;
+        for (const data::Terminart& art : data::Terminarten())
+            out << art.feld;
+        return out;
+    }();
     return spalten;
 }
 
@@ -160,22 +159,13 @@ void TTerminFormular::fuellen(int art)
     // What the list of each kind is called: the heading is "Fällige " + its due name, the
     // count "Anzahl Maschinen mit fälligen " + its count name; the free appointments go by
     // the user's names, read afresh for the heading and for the count.
-    struct Benennung {
-        QString faellig, anzahl;
-    };
-    static const std::array<Benennung, Frei1> benennungen{{
-        {{}, u"Terminen"_s}, // "Alle" has a heading of its own
-        {u"TÜV-Termine"_s, u"TÜV-Terminen"_s},
-        {u"UVV-Termine"_s, u"UVV-Terminen"_s},
-        {u"kl. Wartungen"_s, u"kl. Wartungen"_s},
-        {u"gr. Wartungen"_s, u"gr. Wartungen"_s},
-        {u"Betriebsstundentermine"_s, u"Betriebsstundenterminen"_s},
-    }};
     auto name = [art](bool anzahl) {
-        if (art >= Frei1)
-            return freierTerminName(art - Frei1 + 1);
-        const Benennung& b = benennungen[std::size_t(art)];
-        return anzahl ? b.anzahl : b.faellig;
+        if (art == Alle) // it has a heading of its own
+            return u"Terminen"_s;
+        const data::Terminart& t = data::Terminarten()[std::size_t(art - 1)];
+        if (t.frei > 0)
+            return freierTerminName(t.frei);
+        return anzahl ? t.anzahlName : t.faelligName;
     };
     auto ueberschrift = [&] {
         return art == Alle ? u"Alle fälligen Termine"_s : u"Fällige "_s + name(false);
@@ -224,8 +214,8 @@ void TTerminFormular::fuellen(int art)
     QList<Spalte> spalten;
     for (const int a : std::as_const(arten)) {
         const QString& name = terminSpalten()[a - 1];
-        spalten.append(
-            {maschinen->fieldByName(name), termine->fieldByName(name), a == Betriebsstunden});
+        spalten.append({maschinen->fieldByName(name), termine->fieldByName(name),
+                        data::Terminarten()[std::size_t(a - 1)].stunden});
     }
     const engine::Field* stunden = maschinen->fieldByName(u"Betriebsstunden"_s);
 

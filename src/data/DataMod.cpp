@@ -136,23 +136,22 @@ void TDataModule1::MonatsauswertungenSummieren()
 {
     Monatssummen = {};
     engine::Table* monat = TTblMonatKosten;
-    static const QStringList felder{
-        u"GesamtKosten"_s,        u"Reparaturkosten"_s, u"Reifenkosten"_s,    u"Wartungskosten"_s,
-        u"Untersuchungskosten"_s, u"Benzinkosten"_s,    u"Sonstigekosten1"_s, u"Sonstigekosten2"_s,
-        u"Sonstigekosten3"_s,     u"VerbrauchLiter"_s};
-    static const QList<double TMonatssummen::*> summen{
-        &TMonatssummen::GesamtKosten,        &TMonatssummen::Reparaturkosten,
-        &TMonatssummen::Reifenkosten,        &TMonatssummen::Wartungskosten,
-        &TMonatssummen::Untersuchungskosten, &TMonatssummen::Benzinkosten,
-        &TMonatssummen::Sonstigekosten1,     &TMonatssummen::Sonstigekosten2,
-        &TMonatssummen::Sonstigekosten3,     &TMonatssummen::VerbrauchLiter};
+    static const QStringList felder = [] {
+        QStringList out{u"GesamtKosten"_s};
+        for (const data::Kostenart& art : data::Kostenarten())
+            out << art.monatsFeld;
+        out << u"VerbrauchLiter"_s;
+        return out;
+    }();
     // One query adds up what the walk over the visible rows would, in the same order; the
     // fleet computation runs this for every machine, where a load and a walk per machine
     // would cost many times the sums themselves.
     const engine::ControlsDisabled ruhig(*monat);
     const QList<double> werte = monat->sumFields(felder);
-    for (qsizetype i = 0; i < summen.size(); ++i)
-        Monatssummen.*summen[i] = werte.value(i);
+    Monatssummen.GesamtKosten = werte.value(0);
+    for (int art = 0; art < data::anzahlKostenarten; ++art)
+        Monatssummen.Kosten[std::size_t(art)] = werte.value(1 + art);
+    Monatssummen.VerbrauchLiter = werte.value(1 + data::anzahlKostenarten);
 }
 
 void TDataModule1::DataModuleCreate()

@@ -1,25 +1,21 @@
 #pragma once
 
+#include "data/Kinds.h"
 #include "engine/DataSource.h"
 #include "engine/Table.h"
 
 #include <QObject>
+#include <array>
 #include <optional>
 #include <utility>
 
 class THauptFormularSchnittstelle;
 
-/// The column sums of the visible month rows of one machine (MonatsauswertungenSummieren).
+/// The column sums of the visible month rows of one machine (MonatsauswertungenSummieren):
+/// the total, the eight cost kinds in the order of data::Kostenarten(), and the litres.
 struct TMonatssummen {
     double GesamtKosten = 0;
-    double Reparaturkosten = 0;
-    double Reifenkosten = 0;
-    double Wartungskosten = 0;
-    double Untersuchungskosten = 0;
-    double Benzinkosten = 0;
-    double Sonstigekosten1 = 0;
-    double Sonstigekosten2 = 0;
-    double Sonstigekosten3 = 0;
+    std::array<double, data::anzahlKostenarten> Kosten{};
     double VerbrauchLiter = 0;
 };
 

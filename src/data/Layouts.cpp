@@ -1,5 +1,6 @@
 #include "data/Layouts.h"
 
+#include "data/Kinds.h"
 #include "engine/Database.h"
 #include "engine/Table.h"
 
@@ -46,7 +47,7 @@ struct Layout {
 };
 
 QList<Column> numbered(const QString& prefix, int count, FieldType type, int size,
-                     const QString& captionPrefix = {})
+                       const QString& captionPrefix = {})
 {
     QList<Column> out;
     for (int i = 1; i <= count; ++i)
@@ -55,27 +56,49 @@ QList<Column> numbered(const QString& prefix, int count, FieldType type, int siz
     return out;
 }
 
+// The eight cost kinds' columns of one table, in their order.
+QList<Column> kostenSpalten(QString Kostenart::*feld, QString Kostenart::*titel, FieldType type,
+                            const QString& format, int width = 0)
+{
+    QList<Column> out;
+    for (const Kostenart& art : Kostenarten())
+        out.append({art.*feld, type, 0, titel ? art.*titel : QString(), format, width});
+    return out;
+}
+
+QList<Column> eingefuegt(QList<Column> spalten, const QString& nach, const QList<Column>& neue)
+{
+    for (qsizetype i = 0; i < spalten.size(); ++i)
+        if (spalten[i].name == nach) {
+            for (qsizetype k = 0; k < neue.size(); ++k)
+                spalten.insert(i + 1 + k, neue[k]);
+            break;
+        }
+    return spalten;
+}
+
 const QList<Layout>& layouts()
 {
     static const QList<Layout> all = [] {
         QList<Layout> l;
 
-        QList<Column> stamm{{u"IdentNummer"_s, T, 30}, {u"Gruppe"_s, T, 30}, {u"Standort"_s, T, 30}};
+        QList<Column> stamm{
+            {u"IdentNummer"_s, T, 30}, {u"Gruppe"_s, T, 30}, {u"Standort"_s, T, 30}};
         stamm += numbered(u"Bezeichnung"_s, 3, T, 30);
         stamm += QList<Column>{{u"Hersteller/Typ"_s, T, 30},
-                             {u"Baujahr"_s, T, 4},
-                             {u"Motorleistung"_s, T, 10},
-                             {u"FahrgestellNr"_s, T, 30},
-                             {u"MotorNr"_s, T, 30},
-                             {u"Anschaffung"_s, D},
-                             {u"Anschaffungspreis"_s, M, 0, {}, moneyFormat},
-                             {u"Finanzierung"_s, M, 0, {}, moneyFormat},
-                             {u"UVVTermin"_s, D},
-                             {u"WartungJahrTermin"_s, D},
-                             {u"WartungKleinTermin"_s, D},
-                             {u"WartungGrossTermin"_s, D},
-                             {u"BetriebsstundenTermin"_s, N},
-                             {u"TÜVTermin"_s, D}};
+                               {u"Baujahr"_s, T, 4},
+                               {u"Motorleistung"_s, T, 10},
+                               {u"FahrgestellNr"_s, T, 30},
+                               {u"MotorNr"_s, T, 30},
+                               {u"Anschaffung"_s, D},
+                               {u"Anschaffungspreis"_s, M, 0, {}, moneyFormat},
+                               {u"Finanzierung"_s, M, 0, {}, moneyFormat},
+                               {u"UVVTermin"_s, D},
+                               {u"WartungJahrTermin"_s, D},
+                               {u"WartungKleinTermin"_s, D},
+                               {u"WartungGrossTermin"_s, D},
+                               {u"BetriebsstundenTermin"_s, N},
+                               {u"TÜVTermin"_s, D}};
         stamm += numbered(u"FreierTermin"_s, 3, D, 0);
         stamm += Column{u"Betriebsstunden"_s, N};
         stamm += numbered(u"Freifeld"_s, 10, T, 30);
@@ -87,62 +110,43 @@ const QList<Layout>& layouts()
                   {{{u"TerminKennzeichen"_s}, true}},
                   true});
 
-        l.append({u"Termine.DB"_s,
-                  {{u"IdentNummer"_s, T, 30},
-                   {u"Gruppe"_s, T, 30},
-                   {u"Bezeichnung1"_s, T, 30},
-                   {u"TÜVTermin"_s, D, 0, u"TÜV"_s},
-                   {u"UVVTermin"_s, D, 0, u"UVV"_s},
-                   {u"WartungKleinTermin"_s, D, 0, u"Kl. Wartung"_s},
-                   {u"WartungGrossTermin"_s, D, 0, u"Gr. Wartung"_s},
-                   {u"BetriebsstundenTermin"_s, N, 0, u"Betriebsstunden"_s},
-                   {u"FreierTermin1"_s, D, 0, u"Freier Termin1"_s},
-                   {u"FreierTermin2"_s, D, 0, u"Freier Termin2"_s},
-                   {u"FreierTermin3"_s, D, 0, u"Freier Termin3"_s}},
-                  {{{u"IdentNummer"_s}, false}},
-                  true});
+        QList<Column> termine{
+            {u"IdentNummer"_s, T, 30}, {u"Gruppe"_s, T, 30}, {u"Bezeichnung1"_s, T, 30}};
+        for (const Terminart& art : Terminarten())
+            termine += Column{art.feld, art.stunden ? N : D, 0, art.spaltenTitel};
+        l.append({u"Termine.DB"_s, termine, {{{u"IdentNummer"_s}, false}}, true});
 
         l.append({u"KfzVar.DB"_s,
-                  {{u"IdentNummer"_s, T, 30, {}, {}, 0, false},
-                   {u"BelegDatum"_s, D},
-                   {u"BelegNummer"_s, T, 10},
-                   {u"Betriebsstunden"_s, N},
-                   // TerminKz, the looked-up code, is inserted here by declaredFields()
-                   {u"ReparaturKosten"_s, N, 0, u"Reparaturkosten"_s, costFormat},
-                   {u"ReifenKosten"_s, N, 0, u"Reifenkosten"_s, costFormat},
-                   {u"Wartungskosten"_s, N, 0, {}, costFormat},
-                   {u"Untersuchungskosten"_s, N, 0, {}, costFormat},
-                   {u"Benzinkosten"_s, N, 0, u"Treibstoffkosten"_s, costFormat},
-                   {u"SonstigeKosten1"_s, N, 0, u"Sonstige Kosten1"_s, costFormat},
-                   {u"SonstigeKosten2"_s, N, 0, u"Sonstige Kosten2"_s, costFormat},
-                   {u"SonstigeKosten3"_s, N, 0, u"Sonstige Kosten3"_s, costFormat},
-                   {u"BenzinLiter"_s, N, 0, u"Verbrauch/Liter"_s, u"####0.00"_s},
-                   {u"Bemerkung"_s, T, 30, u"Bemerkung1"_s},
-                   {u"Bemerkung2"_s, T, 30},
-                   {u"Bemerkung3"_s, T, 30},
-                   {u"Monat"_s, T, 10, {}, {}, 0, false},
-                   {u"Jahr"_s, T, 4, {}, {}, 0, false},
-                   {u"NachschlagDummyFeld"_s, T, 3, {}, {}, 0, false}},
+                  eingefuegt({{u"IdentNummer"_s, T, 30, {}, {}, 0, false},
+                              {u"BelegDatum"_s, D},
+                              {u"BelegNummer"_s, T, 10},
+                              {u"Betriebsstunden"_s, N},
+                              // TerminKz, the looked-up code, is inserted here by declaredFields()
+                              {u"BenzinLiter"_s, N, 0, u"Verbrauch/Liter"_s, u"####0.00"_s},
+                              {u"Bemerkung"_s, T, 30, u"Bemerkung1"_s},
+                              {u"Bemerkung2"_s, T, 30},
+                              {u"Bemerkung3"_s, T, 30},
+                              {u"Monat"_s, T, 10, {}, {}, 0, false},
+                              {u"Jahr"_s, T, 4, {}, {}, 0, false},
+                              {u"NachschlagDummyFeld"_s, T, 3, {}, {}, 0, false}},
+                             u"Betriebsstunden"_s,
+                             kostenSpalten(&Kostenart::kostenzeilenFeld,
+                                           &Kostenart::kostenzeilenTitel, N, costFormat)),
                   {{{u"IdentNummer"_s, u"BelegDatum"_s}, false}},
                   true});
 
         l.append(
             {u"KfzMonat.DB"_s,
-             {{u"IdentNummer"_s, T, 30, {}, {}, 0, false},
-              {u"AuswJahr"_s, T, 4, u"Jahr"_s},
-              {u"AuswMonatNum"_s, N, 0, u"Monat"_s, {}, 0, false},
-              {u"AuswMonatText"_s, T, 10, u"Monat"_s, {}, 9},
-              {u"GesamtKosten"_s, M, 0, u"Gesamt"_s, moneyFormat, 10},
-              {u"Reparaturkosten"_s, M, 0, u"Reparatur"_s, moneyFormat, 15},
-              {u"Reifenkosten"_s, M, 0, u"Reifen"_s, moneyFormat, 15},
-              {u"Wartungskosten"_s, M, 0, u"Wartung"_s, moneyFormat, 15},
-              {u"Untersuchungskosten"_s, M, 0, u"Untersuch."_s, moneyFormat, 15},
-              {u"Benzinkosten"_s, M, 0, u"Benzin"_s, moneyFormat, 15},
-              {u"Sonstigekosten1"_s, M, 0, u"Sonstige1"_s, moneyFormat, 15},
-              {u"Sonstigekosten2"_s, M, 0, u"Sonstige2"_s, moneyFormat, 15},
-              {u"Sonstigekosten3"_s, M, 0, u"Sonstige3"_s, moneyFormat, 15},
-              {u"VerbrauchLiter"_s, N, 0, u"Verbr./L."_s, {}, 5},
-              {u"Betriebsstunden"_s, N, 0, u"Betr.Std."_s, {}, 5, false}},
+             eingefuegt({{u"IdentNummer"_s, T, 30, {}, {}, 0, false},
+                         {u"AuswJahr"_s, T, 4, u"Jahr"_s},
+                         {u"AuswMonatNum"_s, N, 0, u"Monat"_s, {}, 0, false},
+                         {u"AuswMonatText"_s, T, 10, u"Monat"_s, {}, 9},
+                         {u"GesamtKosten"_s, M, 0, u"Gesamt"_s, moneyFormat, 10},
+                         {u"VerbrauchLiter"_s, N, 0, u"Verbr./L."_s, {}, 5},
+                         {u"Betriebsstunden"_s, N, 0, u"Betr.Std."_s, {}, 5, false}},
+                        u"GesamtKosten"_s,
+                        kostenSpalten(&Kostenart::monatsFeld, &Kostenart::monatsTitel, M,
+                                      moneyFormat, 15)),
              {{{u"IdentNummer"_s, u"AuswJahr"_s, u"AuswMonatNum"_s, u"AuswMonatText"_s}, true}},
              true});
 
@@ -160,21 +164,17 @@ const QList<Layout>& layouts()
         l.append({u"Kfzsyspr.DB"_s, {{u"Rights"_s, T, 1}, {u"Schreibschutz"_s, L}}, {}, false});
 
         QList<Column> system = numbered(u"NameFreitermin"_s, 3, T, 30);
-        system += QList<Column>{{u"TÜVTIntervall"_s, I},
-                              {u"UVVTIntervall"_s, I},
-                              {u"WartungKleinTIntervall"_s, I},
-                              {u"WartungGrossTIntervall"_s, I},
-                              {u"FreierT1Intervall"_s, I},
-                              {u"FreierT2Intervall"_s, I},
-                              {u"FreierT3Intervall"_s, I},
-                              {u"BetriebsstundenTIntervall"_s, I},
-                              {u"Boolfeld1"_s, L}};
+        // the intervals as the file has them: the dates first, the operating hours last
+        for (const Terminart& art : Terminarten())
+            if (!art.stunden)
+                system += Column{art.intervallFeld, I};
+        for (const Terminart& art : Terminarten())
+            if (art.stunden)
+                system += Column{art.intervallFeld, I};
+        system += Column{u"Boolfeld1"_s, L};
         system += numbered(u"NameFreifeld"_s, 10, T, 30);
-        for (const QString& kind :
-             {u"Reparaturkosten"_s, u"Reifenkosten"_s, u"Wartungskosten"_s,
-              u"Untersuchungskosten"_s, u"Benzinkosten"_s, u"Sonstigekosten1"_s,
-              u"Sonstigekosten2"_s, u"Sonstigekosten3"_s})
-            system += Column{u"Name"_s + kind, T, 30};
+        for (const Kostenart& art : Kostenarten())
+            system += Column{art.namensEinstellung, T, 30};
         system += numbered(u"NameHistorieBemerkung"_s, 3, T, 30);
         system += numbered(u"NameVarKostenBemerkung"_s, 3, T, 30);
         // wide enough for the salted PBKDF2 form of the rights password
@@ -186,24 +186,19 @@ const QList<Layout>& layouts()
         l.append({u"KfzStort.db"_s, {{u"Standort"_s, T, 30}}, {{{u"Standort"_s}, true}}, false});
 
         l.append({u"KfzFuKst.db"_s,
-                  {{u"KfzNr"_s, T, 10, u"Ident.-Nr."_s, {}, 30},
-                   {u"Info"_s, T, 30, u"Bezeichnung1"_s},
-                   {u"Gruppe"_s, T, 30},
-                   {u"Kostenstelle"_s, T, 30},
-                   // amounts as money, like the month rows they sum
-                   {u"GesamtKosten"_s, M, 0, {}, moneyFormat},
-                   {u"ReparaturKosten"_s, M, 0, {}, moneyFormat},
-                   {u"ReifenKosten"_s, M, 0, {}, moneyFormat},
-                   {u"WartungKosten"_s, M, 0, {}, moneyFormat},
-                   {u"UntersuchungKosten"_s, M, 0, {}, moneyFormat},
-                   {u"VerbrauchKosten"_s, M, 0, u"TreibstoffKosten"_s, moneyFormat},
-                   {u"SonstigeKosten"_s, M, 0, {}, moneyFormat},
-                   {u"Sonstige2Kosten"_s, M, 0, {}, moneyFormat},
-                   {u"Sonstige3Kosten"_s, M, 0, {}, moneyFormat},
-                   {u"VerbrauchLiter"_s, N, 0, u"Verbrauch/L."_s},
-                   {u"DVerbrauchLiter"_s, N, 0, {}, {}, 0, false},
-                   {u"DVerbrauchLiter100Km"_s, N, 0, {}, {}, 0, false},
-                   {u"Ertrag"_s, M, 0, {}, {}, 0, false}},
+                  eingefuegt({{u"KfzNr"_s, T, 10, u"Ident.-Nr."_s, {}, 30},
+                              {u"Info"_s, T, 30, u"Bezeichnung1"_s},
+                              {u"Gruppe"_s, T, 30},
+                              {u"Kostenstelle"_s, T, 30},
+                              // amounts as money, like the month rows they sum
+                              {u"GesamtKosten"_s, M, 0, {}, moneyFormat},
+                              {u"VerbrauchLiter"_s, N, 0, u"Verbrauch/L."_s},
+                              {u"DVerbrauchLiter"_s, N, 0, {}, {}, 0, false},
+                              {u"DVerbrauchLiter100Km"_s, N, 0, {}, {}, 0, false},
+                              {u"Ertrag"_s, M, 0, {}, {}, 0, false}},
+                             u"GesamtKosten"_s,
+                             kostenSpalten(&Kostenart::fuhrparkFeld, &Kostenart::fuhrparkTitel, M,
+                                           moneyFormat)),
                   {},
                   true});
         return l;
@@ -244,7 +239,8 @@ QList<FieldDecl> declaredFields(const QString& tableName, engine::Table* lookupC
     if (!layout || !layout->declared)
         return decls;
     for (const Column& s : layout->fields) {
-        if (s.name == u"ReparaturKosten"_s && engine::sqlTableName(tableName) == u"kfzvar"_s) {
+        if (s.name == Kostenarten()[0].kostenzeilenFeld &&
+            engine::sqlTableName(tableName) == u"kfzvar"_s) {
             FieldDecl code{u"TerminKz"_s, T, 3};
             code.keyField = u"NachschlagDummyFeld"_s;
             code.lookupTable = lookupCodes;
@@ -283,13 +279,9 @@ void createNewDatabase(engine::Database& db)
         db.exec(q);
     };
 
-    const QList<QPair<QString, QString>> codes{
-        {u"TUV"_s, u"TÜV-Prüfung"_s},          {u"UVV"_s, u"UVV-Prüfung"_s},
-        {u"KLW"_s, u"Kleine Wartung"_s},       {u"GRW"_s, u"Große Wartung"_s},
-        {u"BST"_s, u"Betriebsstd.-Service"_s}, {u"FT1"_s, u"Freier Termin 1"_s},
-        {u"FT2"_s, u"Freier Termin 2"_s},      {u"FT3"_s, u"Freier Termin 3"_s}};
-    for (const auto& [code, text] : codes)
-        insert(u"TerminKz.db"_s, {u"TerminKennzeichen"_s, u"TerminErklaerung"_s}, {code, text});
+    for (const Terminart& art : Terminarten())
+        insert(u"TerminKz.db"_s, {u"TerminKennzeichen"_s, u"TerminErklaerung"_s},
+               {art.code, art.codeText});
 
     QStringList columns;
     QVariantList values;
@@ -299,13 +291,8 @@ void createNewDatabase(engine::Database& db)
     };
     for (int i = 1; i <= 3; ++i)
         set(u"NameFreitermin%1"_s.arg(i), u"Freier Termin%1"_s.arg(i));
-    set(u"TÜVTIntervall"_s, 24);
-    set(u"UVVTIntervall"_s, 12);
-    set(u"WartungKleinTIntervall"_s, 6);
-    set(u"WartungGrossTIntervall"_s, 12);
-    for (int i = 1; i <= 3; ++i)
-        set(u"FreierT%1Intervall"_s.arg(i), 12);
-    set(u"BetriebsstundenTIntervall"_s, 250);
+    for (const Terminart& art : Terminarten())
+        set(art.intervallFeld, art.standardIntervall);
     set(u"Boolfeld1"_s, 0);
     for (int i = 1; i <= 10; ++i)
         set(u"NameFreifeld%1"_s.arg(i), u"Freifeld%1"_s.arg(i));

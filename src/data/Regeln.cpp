@@ -2,6 +2,7 @@
 
 #include "data/DataMod.h"
 #include "data/Globals.h"
+#include "data/Kinds.h"
 #include "dbui/Dialogs.h"
 #include "engine/Database.h"
 #include "engine/Errors.h"
@@ -142,20 +143,18 @@ void TTblVarKostenBeforePost(TDataModule1& dm, engine::Table& table)
                "nicht möglich ist"_s);
         ablehnen(u"BelegDatum"_s);
     }
-    static const QStringList kostenFelder{
-        u"ReparaturKosten"_s, u"ReifenKosten"_s,    u"Wartungskosten"_s,  u"Untersuchungskosten"_s,
-        u"Benzinkosten"_s,    u"SonstigeKosten1"_s, u"SonstigeKosten2"_s, u"SonstigeKosten3"_s};
     qsizetype anzahl = 0;
-    for (const QString& feld : kostenFelder)
-        if (!leer(table, feld))
+    for (const Kostenart& art : Kostenarten())
+        if (!leer(table, art.kostenzeilenFeld))
             ++anzahl;
+    const QString ersteKostenspalte = Kostenarten()[0].kostenzeilenFeld;
     if (anzahl > 1) {
         fehler(u"Bitte geben Sie nur eine Kostenart pro Zeile ein."_s);
-        ablehnen(u"ReparaturKosten"_s);
+        ablehnen(ersteKostenspalte);
     }
     if (anzahl == 0) {
         fehler(u"Bitte geben Sie noch die Kosten in die entsprechende Spalte ein."_s);
-        ablehnen(u"ReparaturKosten"_s);
+        ablehnen(ersteKostenspalte);
     }
     if (leer(table, u"Betriebsstunden"_s) &&
         dbui::dialogs().message(
@@ -186,26 +185,14 @@ void TTblVarKostenAfterPost(TDataModule1& dm, engine::Table& table)
     // the question only makes sense when there is a window to roll the appointment forward
     if (code.isEmpty() || !fenster)
         return;
-    auto frei = [fenster](int n) {
-        return u"Möchten Sie den "_s + fenster->freierTerminName(n) + u" fortschreiben"_s;
-    };
-    const QList<std::pair<QString, QString>> fragen{
-        {u"TUV"_s, u"Möchten Sie den TÜV-Termin fortschreiben"_s},
-        {u"UVV"_s, u"Möchten Sie den UVV-Termin fortschreiben"_s},
-        {u"KLW"_s, u"Möchten Sie den Kleine Wartung Termin fortschreiben"_s},
-        {u"GRW"_s, u"Möchten Sie den Große Wartung Termin fortschreiben"_s},
-        {u"FT1"_s, frei(1)},
-        {u"FT2"_s, frei(2)},
-        {u"FT3"_s, frei(3)},
-        {u"BST"_s, u"Möchten Sie den Betriebsstundentermin fortschreiben"_s}};
-    for (const auto& [kennung, frage] : fragen) {
-        if (code != kennung)
-            continue;
-        if (dbui::dialogs().message(MessageKind::Confirmation, frage, {Button::Yes, Button::No}) ==
-            Button::Yes)
-            fenster->terminFortschreiben(kennung);
+    const Terminart* art = TerminartZumCode(code);
+    if (!art)
         return;
-    }
+    const QString frage =
+        fortschreibenFrage(*art, art->frei > 0 ? fenster->freierTerminName(art->frei) : QString());
+    if (dbui::dialogs().message(MessageKind::Confirmation, frage, {Button::Yes, Button::No}) ==
+        Button::Yes)
+        fenster->terminFortschreiben(art->code);
 }
 
 void regelnBinden(TDataModule1& dm)

@@ -5,6 +5,7 @@
 
 #include "data/DataMod.h"
 #include "data/Festkomma.h"
+#include "data/Kinds.h"
 #include "engine/Database.h"
 #include "engine/Table.h"
 #include "fleetcosts/FuhrparkDiagramm.h"
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <exception>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -57,27 +59,25 @@ void TFuhrparkKostenFormular::BerechneFuhrparkKosten()
     const QString eigenerFilter = monate->filter();
     const bool eigenGefiltert = monate->filtered();
 
-    // The park totals, in the order the amounts are written.
+    // The park totals: the total, then the cost kinds, each with its label.
     struct Betrag {
         QString feld; // of the work table
-        double TMonatssummen::*summe;
+        std::function<double(const TMonatssummen&)> summe;
         QLabel* label;
     };
-    const std::array<Betrag, 9> betraege{
-        {{u"GesamtKosten"_s, &TMonatssummen::GesamtKosten, ui->LblSummeFuhrparkGesamtkosten},
-         {u"VerbrauchKosten"_s, &TMonatssummen::Benzinkosten, ui->LBLSummeFuhrparkVerbrauchKosten},
-         {u"ReparaturKosten"_s, &TMonatssummen::Reparaturkosten,
-          ui->LblSummeFuhrparkReparaturKosten},
-         {u"WartungKosten"_s, &TMonatssummen::Wartungskosten, ui->LblSummeFuhrparkWartungKosten},
-         {u"UntersuchungKosten"_s, &TMonatssummen::Untersuchungskosten,
-          ui->LblSummeFuhrparkUntersuchungKosten},
-         {u"ReifenKosten"_s, &TMonatssummen::Reifenkosten, ui->LblSummeFuhrparkReifenKosten},
-         {u"SonstigeKosten"_s, &TMonatssummen::Sonstigekosten1, ui->LblSummeFuhrparkSonstigeKosten},
-         {u"Sonstige2Kosten"_s, &TMonatssummen::Sonstigekosten2,
-          ui->LblSummeFuhrparkSonstige2Kosten},
-         {u"Sonstige3Kosten"_s, &TMonatssummen::Sonstigekosten3,
-          ui->LblSummeFuhrparkSonstige3Kosten}}};
-    std::array<Festkomma, 9> summen;
+    const std::array<QLabel*, data::anzahlKostenarten> kostenLabels{
+        ui->LblSummeFuhrparkReparaturKosten, ui->LblSummeFuhrparkReifenKosten,
+        ui->LblSummeFuhrparkWartungKosten,   ui->LblSummeFuhrparkUntersuchungKosten,
+        ui->LBLSummeFuhrparkVerbrauchKosten, ui->LblSummeFuhrparkSonstigeKosten,
+        ui->LblSummeFuhrparkSonstige2Kosten, ui->LblSummeFuhrparkSonstige3Kosten};
+    std::array<Betrag, 1 + data::anzahlKostenarten> betraege{};
+    betraege[0] = {u"GesamtKosten"_s, [](const TMonatssummen& s) { return s.GesamtKosten; },
+                   ui->LblSummeFuhrparkGesamtkosten};
+    for (std::size_t art = 0; art < kostenLabels.size(); ++art)
+        betraege[1 + art] = {data::Kostenarten()[art].fuhrparkFeld,
+                             [art](const TMonatssummen& s) { return s.Kosten[art]; },
+                             kostenLabels[art]};
+    std::array<Festkomma, 1 + data::anzahlKostenarten> summen;
     double liter = 0;
 
     // Nothing bound to the machine table, its detail tables or the work table repaints for
@@ -122,7 +122,7 @@ void TFuhrparkKostenFormular::BerechneFuhrparkKosten()
         engine::Field* const info = arbeit->fieldByName(u"Info"_s);
         engine::Field* const arbeitGruppe = arbeit->fieldByName(u"Gruppe"_s);
         engine::Field* const kostenstelle = arbeit->fieldByName(u"Kostenstelle"_s);
-        std::array<engine::Field*, 9> betragFelder{};
+        std::array<engine::Field*, 1 + data::anzahlKostenarten> betragFelder{};
         for (std::size_t i = 0; i < betraege.size(); ++i)
             betragFelder[i] = arbeit->fieldByName(betraege[i].feld);
         engine::Field* const verbrauchLiter = arbeit->fieldByName(u"VerbrauchLiter"_s);
@@ -141,11 +141,11 @@ void TFuhrparkKostenFormular::BerechneFuhrparkKosten()
                     arbeitGruppe->setAsString(gruppe->asString());
                     kostenstelle->setAsString(standort->asString());
                     for (std::size_t i = 0; i < betraege.size(); ++i)
-                        betragFelder[i]->setAsFloat(s.*betraege[i].summe);
+                        betragFelder[i]->setAsFloat(betraege[i].summe(s));
                     verbrauchLiter->setAsFloat(s.VerbrauchLiter);
                     arbeit->post();
                     for (std::size_t i = 0; i < betraege.size(); ++i)
-                        summen[i].addiere(s.*betraege[i].summe);
+                        summen[i].addiere(betraege[i].summe(s));
                     liter += s.VerbrauchLiter;
                 }
             } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "data/DataMod.h"
 #include "data/Globals.h"
+#include "data/Kinds.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"
 #include "engine/Table.h"
@@ -17,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QSvgGenerator>
 #include <QTimer>
+#include <array>
 
 #include <algorithm>
 #include <exception>
@@ -153,20 +155,18 @@ void TFuhrparkKostenFormular::FormCreate()
     engine::Table* einstellungen = DataModule1->TTblEinstellungenAllgem;
     if (!einstellungen->isActive() || einstellungen->isEmpty())
         return;
-    const QList<std::pair<QLabel*, QString>> namen{
-        {ui->LblReparaturkostenName, u"NameReparaturkosten"_s},
-        {ui->LblReifenkostenName, u"NameReifenkosten"_s},
-        {ui->LblWartungskostenName, u"NameWartungskosten"_s},
-        {ui->LblUntersuchungskostenName, u"NameUntersuchungskosten"_s},
-        {ui->LblVerbrauchkostenName, u"NameBenzinkosten"_s},
-        {ui->LblSonstigeKostenName, u"NameSonstigekosten1"_s},
-        {ui->LblSonstige2KostenName, u"NameSonstigekosten2"_s},
-        {ui->LblSonstige3KostenName, u"NameSonstigekosten3"_s}};
+    // the captions of the cost kinds, in the kinds' order
+    const std::array<QLabel*, data::anzahlKostenarten> labels{
+        ui->LblReparaturkostenName,     ui->LblReifenkostenName,    ui->LblWartungskostenName,
+        ui->LblUntersuchungskostenName, ui->LblVerbrauchkostenName, ui->LblSonstigeKostenName,
+        ui->LblSonstige2KostenName,     ui->LblSonstige3KostenName};
     // a kind without a name of the user's keeps its built-in caption, as in the main window:
     // an empty caption would leave its total unexplained
-    for (const auto& [label, feld] : namen)
-        if (const QString name = einstellungen->fieldByName(feld)->asString(); !name.isEmpty())
-            label->setText(name);
+    for (std::size_t art = 0; art < labels.size(); ++art)
+        if (const QString name =
+                einstellungen->fieldByName(data::Kostenarten()[art].namensEinstellung)->asString();
+            !name.isEmpty())
+            labels[art]->setText(name);
 }
 
 void TFuhrparkKostenFormular::showEvent(QShowEvent* event)

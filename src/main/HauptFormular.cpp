@@ -3,6 +3,7 @@
 #include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
 #include "data/Globals.h"
+#include "data/Kinds.h"
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBControl.h"
@@ -262,43 +263,27 @@ void THauptFormular::applySettings()
     for (int i = 1; i <= 10; ++i)
         stammdaten_->LblFreifeld(i)->setText(setting(u"NameFreifeld%1"_s.arg(i)));
 
-    struct CostKind {
-        QString setting, var, monat, fuhrpark;
-    };
-    const QList<CostKind> kinds{
-        {u"NameReparaturkosten"_s, u"ReparaturKosten"_s, u"Reparaturkosten"_s,
-         u"ReparaturKosten"_s},
-        {u"NameReifenkosten"_s, u"ReifenKosten"_s, u"Reifenkosten"_s, u"ReifenKosten"_s},
-        {u"NameWartungskosten"_s, u"Wartungskosten"_s, u"Wartungskosten"_s, u"WartungKosten"_s},
-        {u"NameUntersuchungskosten"_s, u"Untersuchungskosten"_s, u"Untersuchungskosten"_s,
-         u"UntersuchungKosten"_s},
-        {u"NameBenzinkosten"_s, u"Benzinkosten"_s, u"Benzinkosten"_s, u"VerbrauchKosten"_s},
-        {u"NameSonstigekosten1"_s, u"SonstigeKosten1"_s, u"Sonstigekosten1"_s, u"SonstigeKosten"_s},
-        {u"NameSonstigekosten2"_s, u"SonstigeKosten2"_s, u"Sonstigekosten2"_s,
-         u"Sonstige2Kosten"_s},
-        {u"NameSonstigekosten3"_s, u"SonstigeKosten3"_s, u"Sonstigekosten3"_s,
-         u"Sonstige3Kosten"_s}};
     auto caption = [](engine::Table* table, const QString& field, const QString& text) {
         if (engine::Field* f = table->findField(field))
             f->setDisplayLabel(text);
     };
-    for (qsizetype art = 0; art < kinds.size(); ++art) {
-        const CostKind& kind = kinds[art];
-        const QString name = setting(kind.setting);
+    for (int art = 0; art < data::anzahlKostenarten; ++art) {
+        const data::Kostenart& kind = data::Kostenarten()[std::size_t(art)];
+        const QString name = setting(kind.namensEinstellung);
         if (name.isEmpty())
             continue;
-        monatsauswertung_->kostenartLabel(int(art))->setText(name);
-        caption(DataModule1->TTblVarKosten, kind.var, name);
-        caption(DataModule1->TTblMonatKosten, kind.monat, name);
+        monatsauswertung_->kostenartLabel(art)->setText(name);
+        caption(DataModule1->TTblVarKosten, kind.kostenzeilenFeld, name);
+        caption(DataModule1->TTblMonatKosten, kind.monatsFeld, name);
         // the work table is closed at start: its declared captions change here too
         QList<engine::FieldDecl> decls = DataModule1->TTblFuhrparkKosten->fieldDecls();
         for (engine::FieldDecl& decl : decls)
-            if (decl.name == kind.fuhrpark)
+            if (decl.name == kind.fuhrparkFeld)
                 decl.caption = name;
         if (!DataModule1->TTblFuhrparkKosten->isActive())
             DataModule1->TTblFuhrparkKosten->setFieldDecls(decls);
         else
-            caption(DataModule1->TTblFuhrparkKosten, kind.fuhrpark, name);
+            caption(DataModule1->TTblFuhrparkKosten, kind.fuhrparkFeld, name);
     }
     const QStringList bemerkungen{u"Bemerkung"_s, u"Bemerkung2"_s, u"Bemerkung3"_s};
     for (int i = 1; i <= 3; ++i) {

@@ -2,6 +2,7 @@
 
 #include "data/DataMod.h"
 #include "data/Globals.h"
+#include "data/Kinds.h"
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "engine/Database.h"
@@ -15,19 +16,6 @@
 using namespace Qt::StringLiterals;
 using dbui::Button;
 using dbui::MessageKind;
-
-namespace {
-
-// The cost fields of a cost line, in the order of TMonatswerte::Kosten.
-const QStringList& kostenfelder()
-{
-    static const QStringList felder{
-        u"ReparaturKosten"_s, u"ReifenKosten"_s,    u"Wartungskosten"_s,  u"Untersuchungskosten"_s,
-        u"Benzinkosten"_s,    u"SonstigeKosten1"_s, u"SonstigeKosten2"_s, u"SonstigeKosten3"_s};
-    return felder;
-}
-
-} // namespace
 
 TMonatsauswertungSeite::TMonatsauswertungSeite(THauptFormular& fenster, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TMonatsauswertungSeite>()), fenster_(fenster)
@@ -104,9 +92,9 @@ void TMonatsauswertungSeite::MonatsauswertungBerechnen()
     werte.Monat = quint16(ui->CmbBoxMonatsauswertungMonat->currentIndex() + 1);
 
     engine::Table& kosten = *DataModule1->TTblVarKosten;
-    std::array<engine::Field*, 8> felder{};
+    std::array<engine::Field*, data::anzahlKostenarten> felder{};
     for (std::size_t i = 0; i < felder.size(); ++i)
-        felder[i] = kosten.fieldByName(kostenfelder()[qsizetype(i)]);
+        felder[i] = kosten.fieldByName(data::Kostenarten()[i].kostenzeilenFeld);
     engine::Field* datum = kosten.fieldByName(u"BelegDatum"_s);
     engine::Field* stunden = kosten.fieldByName(u"Betriebsstunden"_s);
     engine::Field* liter = kosten.fieldByName(u"BenzinLiter"_s);

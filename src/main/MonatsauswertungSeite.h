@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Festkomma.h"
+#include "data/Kinds.h"
 
 #include <QWidget>
 #include <array>
@@ -16,15 +17,14 @@ class TMonatsauswertungSeite;
 }
 
 /// The figures of the last month evaluation, kept until the next one and stored by
-/// "Speichern". The eight sums are in the order of the cost kinds: repair, tyres,
-/// maintenance, inspection, fuel, other 1, other 2, other 3.
+/// "Speichern". The eight sums are in the order of data::Kostenarten().
 struct TMonatswerte {
     /// Set by a computation that ran to its end; only such figures can be stored.
     bool Gueltig = false;
     QString IdentNummer;
     quint16 Jahr = 0;
     quint16 Monat = 0;
-    std::array<Festkomma, 8> Kosten{};
+    std::array<Festkomma, data::anzahlKostenarten> Kosten{};
     Festkomma Gesamt;
     double Liter = 0;
     double Betriebsstunden = 0;

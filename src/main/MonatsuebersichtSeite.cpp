@@ -14,6 +14,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTimer>
+#include <array>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using dbui::Button;
@@ -22,32 +24,36 @@ using dbui::MessageKind;
 namespace {
 
 struct Summenspalte {
-    const char* feld;
-    const char* label;
-    double TMonatssummen::*summe;
+    QString feld;
+    QString label;
+    std::function<double(const TMonatssummen&)> summe;
+    bool liter = false;
 };
 
-// The summed columns, each with the label under it.
-constexpr Summenspalte summenspalten[] = {
-    {"GesamtKosten", "TLblSummeGesamtKosten", &TMonatssummen::GesamtKosten},
-    {"Reparaturkosten", "TLblSummeReparaturkosten", &TMonatssummen::Reparaturkosten},
-    {"Reifenkosten", "TLblSummeReifenkosten", &TMonatssummen::Reifenkosten},
-    {"Wartungskosten", "TLblSummeWartungskosten", &TMonatssummen::Wartungskosten},
-    {"Untersuchungskosten", "TLblSummeUntersuchungskosten", &TMonatssummen::Untersuchungskosten},
-    {"Benzinkosten", "TLblSummeBenzinkosten", &TMonatssummen::Benzinkosten},
-    {"Sonstigekosten1", "TLblSummeSonstigeKosten1", &TMonatssummen::Sonstigekosten1},
-    {"Sonstigekosten2", "TLblSummeSonstigeKosten2", &TMonatssummen::Sonstigekosten2},
-    {"Sonstigekosten3", "TLblSummeSonstigeKosten3", &TMonatssummen::Sonstigekosten3},
-    {"VerbrauchLiter", "TLblSummeVerbrauch", &TMonatssummen::VerbrauchLiter}};
+// The summed columns, each with the label under it: the total, the cost kinds, the litres.
+const QList<Summenspalte>& summenspalten()
+{
+    static const QList<Summenspalte> spalten = [] {
+        // the labels under the cost kinds' columns, in the kinds' order
+        static const std::array<const char*, data::anzahlKostenarten> labels{
+            "TLblSummeReparaturkosten",     "TLblSummeReifenkosten",   "TLblSummeWartungskosten",
+            "TLblSummeUntersuchungskosten", "TLblSummeBenzinkosten",   "TLblSummeSonstigeKosten1",
+            "TLblSummeSonstigeKosten2",     "TLblSummeSonstigeKosten3"};
+        QList<Summenspalte> out{{u"GesamtKosten"_s, u"TLblSummeGesamtKosten"_s,
+                                 [](const TMonatssummen& s) { return s.GesamtKosten; }}};
+        for (std::size_t art = 0; art < labels.size(); ++art)
+            out.append({data::Kostenarten()[art].monatsFeld, QString::fromLatin1(labels[art]),
+                        [art](const TMonatssummen& s) { return s.Kosten[art]; }});
+        out.append({u"VerbrauchLiter"_s, u"TLblSummeVerbrauch"_s,
+                    [](const TMonatssummen& s) { return s.VerbrauchLiter; }, true});
+        return out;
+    }();
+    return spalten;
+}
 
 QLabel* summenLabel(const QWidget* panel, const Summenspalte& spalte)
 {
-    return panel->findChild<QLabel*>(QString::fromLatin1(spalte.label), Qt::FindDirectChildrenOnly);
-}
-
-bool istLiter(const Summenspalte& spalte)
-{
-    return &spalte == &summenspalten[std::size(summenspalten) - 1];
+    return panel->findChild<QLabel*>(spalte.label, Qt::FindDirectChildrenOnly);
 }
 
 } // namespace
@@ -176,11 +182,10 @@ void TMonatsuebersichtSeite::MonatsuebersichtSummenZeigen()
         return;
     DataModule1->MonatsauswertungenSummieren();
     const TMonatssummen& summen = DataModule1->Monatssummen;
-    for (const Summenspalte& spalte : summenspalten) {
+    for (const Summenspalte& spalte : summenspalten()) {
         QLabel* label = summenLabel(ui->PanSummen, spalte);
-        const double wert = summen.*spalte.summe;
-        label->setText(istLiter(spalte) ? FestkommaText(wert, 0) + u" L"_s
-                                        : FestkommaText(wert, 2));
+        const double wert = spalte.summe(summen);
+        label->setText(spalte.liter ? FestkommaText(wert, 0) + u" L"_s : FestkommaText(wert, 2));
     }
     summenAusrichten();
 }
@@ -202,8 +207,8 @@ void TMonatsuebersichtSeite::summenAusrichten()
                       grid->frameWidth() + grid->verticalHeader()->width();
     const int hoehe = ui->PanSummen->height();
     int ersteSpalte = -1;
-    for (const Summenspalte& spalte : summenspalten) {
-        const QString feld = QString::fromLatin1(spalte.feld);
+    for (const Summenspalte& spalte : summenspalten()) {
+        const QString& feld = spalte.feld;
         QLabel* label = summenLabel(ui->PanSummen, spalte);
         int spalteNr = -1;
         for (int c = 0; c < grid->columnCount(); ++c)

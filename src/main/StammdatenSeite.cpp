@@ -1,6 +1,7 @@
 #include "main/StammdatenSeite.h"
 
 #include "data/DataMod.h"
+#include "data/Kinds.h"
 #include "ui_StammdatenSeite.h"
 
 #include <QMenu>
@@ -12,7 +13,7 @@ TStammdatenSeite::TStammdatenSeite(QWidget* parent)
 {
     ui->setupUi(this);
 
-    const QList<std::pair<dbui::DBEdit*, QString>> edits{
+    QList<std::pair<dbui::DBEdit*, QString>> edits{
         {ui->EditIdentNr, u"IdentNummer"_s},
         {ui->EditBezeichnung1, u"Bezeichnung1"_s},
         {ui->EditBezeichnung2, u"Bezeichnung2"_s},
@@ -35,15 +36,11 @@ TStammdatenSeite::TStammdatenSeite(QWidget* parent)
         {ui->EditFreifeld7, u"Freifeld7"_s},
         {ui->EditFreifeld8, u"Freifeld8"_s},
         {ui->EditFreifeld9, u"Freifeld9"_s},
-        {ui->EditFreifeld10, u"Freifeld10"_s},
-        {ui->EditTuevTermin, u"TÜVTermin"_s},
-        {ui->EditUVVTermin, u"UVVTermin"_s},
-        {ui->EditWartungKleinTermin, u"WartungKleinTermin"_s},
-        {ui->EditWartungGrossTermin, u"WartungGrossTermin"_s},
-        {ui->EditBetriebsstundenTermin, u"BetriebsstundenTermin"_s},
-        {ui->EditFreierTermin1, u"FreierTermin1"_s},
-        {ui->EditFreierTermin2, u"FreierTermin2"_s},
-        {ui->EditFreierTermin3, u"FreierTermin3"_s}};
+        {ui->EditFreifeld10, u"Freifeld10"_s}};
+    // the appointment edits are in the order of the appointment kinds
+    const QList<dbui::DBEdit*> termine = terminEdits();
+    for (qsizetype i = 0; i < termine.size(); ++i)
+        edits.append({termine[i], data::Terminarten()[std::size_t(i)].feld});
     if (DataModule1) {
         for (const auto& [edit, field] : edits) {
             edit->setDataSource(DataModule1->TDataSrcMain);
