@@ -1,5 +1,5 @@
 // The window: its controls, showing and hiding, the jump to a machine and printing.
-// The scan that fills the list is in TerminFormularLesen.cpp.
+// The scan that fills the list is in FaelligeTermineLesen.cpp.
 
 #include "appointments/TerminFormular.h"
 

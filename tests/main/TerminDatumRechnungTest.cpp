@@ -1,6 +1,6 @@
 // The program's own month arithmetic for rolling an appointment forward.
 
-#include "main/Terminfortschreibung.h"
+#include "main/TerminDatumRechnung.h"
 #include "engine/Errors.h"
 
 #include <gtest/gtest.h>

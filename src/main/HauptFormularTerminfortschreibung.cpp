@@ -8,7 +8,7 @@
 #include "dbui/Dialogs.h"
 #include "dbui/controls/DBEdit.h"
 #include "main/StammdatenSeite.h"
-#include "main/Terminfortschreibung.h"
+#include "main/TerminDatumRechnung.h"
 
 #include <QLabel>
 #include <cmath>

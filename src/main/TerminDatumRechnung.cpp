@@ -1,4 +1,4 @@
-#include "main/Terminfortschreibung.h"
+#include "main/TerminDatumRechnung.h"
 
 #include "engine/Errors.h"
 
