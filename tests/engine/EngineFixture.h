@@ -6,89 +6,63 @@
 #include "engine/Table.h"
 
 #include "util/QtPrinters.h"
+#include "util/TestSchema.h"
 
-#include <QDir>
-#include <QLocale>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
-// A temporary engine configuration with the alias "Test" on a fresh data directory whose
-// database gets three small tables:
+// The alias "Test" on a fresh data directory in a temporary engine configuration
+// (testutil::TestSchema), German locale, and a database with three small tables:
 //   Masch.db  Nr text 10 (key), Name text 20, Preis money, Datum date, Aktiv logical,
 //             Stunden number, Anzahl whole number, Notiz memo
 //   Pos.DB    Nr text 5, Datum date, Betrag number, Code text 3; index (Nr, Datum)
 //   Codes.db  Code text 3 (key), Text text 20
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp_.isValid());
-        oldConfig_ = qgetenv("KESTROVA_ENGINE_CONFIG");
-        qputenv("KESTROVA_ENGINE_CONFIG", configPath().toUtf8());
-        QDir(tmp_.path()).mkdir(u"Datenbk"_s);
-        engine::Session& s = engine::Session::defaultSession();
-        s.closeDatabases();
-        s.reload();
-        s.addStandardAlias(u"Test"_s, dataDir());
-        s.saveConfigFile();
-        s.setNewDatabaseHook(&createSchema);
-        oldLocale_ = QLocale();
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
+    void TearDown() override { tables_.clear(); }
 
-    void TearDown() override
-    {
-        tables_.clear();
-        engine::Session::defaultSession().closeDatabases();
-        engine::Session::defaultSession().setNewDatabaseHook({});
-        QLocale::setDefault(oldLocale_);
-        if (oldConfig_.isNull())
-            qunsetenv("KESTROVA_ENGINE_CONFIG");
-        else
-            qputenv("KESTROVA_ENGINE_CONFIG", oldConfig_);
-    }
+    QString configPath() const { return schema_.configPath(); }
+    QString dataDir() const { return schema_.dataDir(); }
 
-    QString configPath() const { return tmp_.filePath(u"engine.ini"_s); }
-    QString dataDir() const { return tmp_.filePath(u"Datenbk"_s); }
-
-    static void createSchema(engine::Database& db)
+    static QList<engine::TableDef> tables()
     {
         using engine::FieldType;
-        db.createTable({u"Masch.db"_s,
-                        {{u"Nr"_s, FieldType::Text, 10},
-                         {u"Name"_s, FieldType::Text, 20},
-                         {u"Preis"_s, FieldType::Money, 0},
-                         {u"Datum"_s, FieldType::Date, 0},
-                         {u"Aktiv"_s, FieldType::Logical, 0},
-                         {u"Stunden"_s, FieldType::Number, 0},
-                         {u"Anzahl"_s, FieldType::Integer, 0},
-                         {u"Notiz"_s, FieldType::Memo, 0}},
-                        {{{u"Nr"_s}, true}}});
-        db.createTable({u"Pos.DB"_s,
-                        {{u"Nr"_s, FieldType::Text, 5},
-                         {u"Datum"_s, FieldType::Date, 0},
-                         {u"Betrag"_s, FieldType::Number, 0},
-                         {u"Code"_s, FieldType::Text, 3}},
-                        {{{u"Nr"_s, u"Datum"_s}, false}}});
-        db.createTable({u"Codes.db"_s,
-                        {{u"Code"_s, FieldType::Text, 3}, {u"Text"_s, FieldType::Text, 20}},
-                        {{{u"Code"_s}, true}}});
+        return {{u"Masch.db"_s,
+                 {{u"Nr"_s, FieldType::Text, 10},
+                  {u"Name"_s, FieldType::Text, 20},
+                  {u"Preis"_s, FieldType::Money, 0},
+                  {u"Datum"_s, FieldType::Date, 0},
+                  {u"Aktiv"_s, FieldType::Logical, 0},
+                  {u"Stunden"_s, FieldType::Number, 0},
+                  {u"Anzahl"_s, FieldType::Integer, 0},
+                  {u"Notiz"_s, FieldType::Memo, 0}},
+                 {{{u"Nr"_s}, true}}},
+                {u"Pos.DB"_s,
+                 {{u"Nr"_s, FieldType::Text, 5},
+                  {u"Datum"_s, FieldType::Date, 0},
+                  {u"Betrag"_s, FieldType::Number, 0},
+                  {u"Code"_s, FieldType::Text, 3}},
+                 {{{u"Nr"_s, u"Datum"_s}, false}}},
+                {u"Codes.db"_s,
+                 {{u"Code"_s, FieldType::Text, 3}, {u"Text"_s, FieldType::Text, 20}},
+                 {{{u"Code"_s}, true}}}};
     }
+
+    // What the new-database hook of the fixture does.
+    static void createSchema(engine::Database& db) { testutil::TestSchema::create(db, tables()); }
 
     // An open table on the alias "Test", owned by the fixture.
     engine::Table& open(const QString& table, const QString& component = u"TTbl"_s)
     {
-        tables_.push_back(std::make_unique<engine::Table>(component));
-        engine::Table& t = *tables_.back();
-        t.setDatabaseName(u"Test"_s);
-        t.setTableName(table);
+        engine::Table& t = make(table, component);
         t.open();
         return t;
     }
 
+    // The same, not yet opened.
     engine::Table& make(const QString& table, const QString& component = u"TTbl"_s)
     {
         tables_.push_back(std::make_unique<engine::Table>(component));
@@ -117,9 +91,7 @@ protected:
     }
 
 private:
-    QTemporaryDir tmp_;
-    QByteArray oldConfig_;
-    QLocale oldLocale_;
+    testutil::TestSchema schema_{tables()}; // goes after the tables
     std::vector<std::unique_ptr<engine::Table>> tables_;
 };
 

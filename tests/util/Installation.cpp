@@ -9,12 +9,7 @@ namespace testutil {
 Installation::Installation() : m_previousDir(QDir::currentPath())
 {
     QDir::setCurrent(dir());
-    engine::Session& session = engine::Session::defaultSession();
-    session.closeDatabases();
-    session.reload();
-    for (const QString& alias : {QStringLiteral("Kestrova"), QStringLiteral("KestrovaPriv")})
-        session.addStandardAlias(alias, dataDir());
-    session.saveConfigFile();
+    registerAliases({QStringLiteral("Kestrova"), QStringLiteral("KestrovaPriv")});
 }
 
 Installation::~Installation()

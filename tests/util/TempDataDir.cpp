@@ -1,5 +1,7 @@
 #include "util/TempDataDir.h"
 
+#include "engine/Session.h"
+
 #include <QDir>
 
 #include <stdexcept>
@@ -15,6 +17,16 @@ TempDataDir::TempDataDir()
 QString TempDataDir::dataDir() const
 {
     return dir() + QStringLiteral("/Datenbk");
+}
+
+void TempDataDir::registerAliases(const QStringList& aliases) const
+{
+    engine::Session& session = engine::Session::defaultSession();
+    session.closeDatabases();
+    session.reload();
+    for (const QString& alias : aliases)
+        session.addStandardAlias(alias, dataDir());
+    session.saveConfigFile();
 }
 
 } // namespace testutil

@@ -3,6 +3,7 @@
 #include "util/TempEngineConfig.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace testutil {
 
@@ -20,6 +21,10 @@ public:
 
     // <dir>/Datenbk, without a trailing slash.
     QString dataDir() const;
+
+    // Registers these aliases on dataDir() in the engine session, read afresh from this
+    // configuration after closing the idle connections, and saves the configuration file.
+    void registerAliases(const QStringList& aliases) const;
 };
 
 } // namespace testutil

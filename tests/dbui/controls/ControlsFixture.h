@@ -5,11 +5,9 @@
 #include "engine/Database.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
+#include "util/TestSchema.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QLocale>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -21,29 +19,20 @@
 
 using namespace Qt::StringLiterals;
 
-// The alias "Test" on a fresh data directory in a temporary engine configuration, German
-// locale, scripted dialogs, and a shown, active form to put controls on. Tables:
+// The alias "Test" on a fresh data directory in a temporary engine configuration
+// (testutil::TestSchema), German locale, scripted dialogs, and a shown, active form to put
+// controls on. Tables:
 //   Masch.db    Nr text 10 (key), Name text 20, Preis money, Datum date, Aktiv logical,
 //               Gruppe text 20, Rechte text 1, Code text 3, Notiz memo
 //   Gruppen.db  Gruppe text 20 (key)
 //   Codes.db    Code text 3 (key), Text text 20
 class ControlsTest : public ::testing::Test {
+private:
+    testutil::TestSchema schema_{tables()}; // goes after everything on it
+
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp_.isValid());
-        oldConfig_ = qgetenv("KESTROVA_ENGINE_CONFIG");
-        qputenv("KESTROVA_ENGINE_CONFIG", tmp_.filePath(u"engine.ini"_s).toUtf8());
-        QDir(tmp_.path()).mkdir(u"Datenbk"_s);
-        engine::Session& s = engine::Session::defaultSession();
-        s.closeDatabases();
-        s.reload();
-        s.addStandardAlias(u"Test"_s, tmp_.filePath(u"Datenbk"_s));
-        s.saveConfigFile();
-        s.setNewDatabaseHook(&createSchema);
-        oldLocale_ = QLocale();
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-
         form_ = std::make_unique<QWidget>();
         new QVBoxLayout(form_.get());
         form_->resize(480, 360);
@@ -54,34 +43,26 @@ protected:
         form_.reset(); // controls go before their tables
         sources_.clear();
         tables_.clear();
-        engine::Session::defaultSession().closeDatabases();
-        engine::Session::defaultSession().setNewDatabaseHook({});
-        QLocale::setDefault(oldLocale_);
-        if (oldConfig_.isNull())
-            qunsetenv("KESTROVA_ENGINE_CONFIG");
-        else
-            qputenv("KESTROVA_ENGINE_CONFIG", oldConfig_);
     }
 
-    static void createSchema(engine::Database& db)
+    static QList<engine::TableDef> tables()
     {
         using engine::FieldType;
-        db.createTable({u"Masch.db"_s,
-                        {{u"Nr"_s, FieldType::Text, 10},
-                         {u"Name"_s, FieldType::Text, 20},
-                         {u"Preis"_s, FieldType::Money, 0},
-                         {u"Datum"_s, FieldType::Date, 0},
-                         {u"Aktiv"_s, FieldType::Logical, 0},
-                         {u"Gruppe"_s, FieldType::Text, 20},
-                         {u"Rechte"_s, FieldType::Text, 1},
-                         {u"Code"_s, FieldType::Text, 3},
-                         {u"Notiz"_s, FieldType::Memo, 0}},
-                        {{{u"Nr"_s}, true}}});
-        db.createTable(
-            {u"Gruppen.db"_s, {{u"Gruppe"_s, FieldType::Text, 20}}, {{{u"Gruppe"_s}, true}}});
-        db.createTable({u"Codes.db"_s,
-                        {{u"Code"_s, FieldType::Text, 3}, {u"Text"_s, FieldType::Text, 20}},
-                        {{{u"Code"_s}, true}}});
+        return {{u"Masch.db"_s,
+                 {{u"Nr"_s, FieldType::Text, 10},
+                  {u"Name"_s, FieldType::Text, 20},
+                  {u"Preis"_s, FieldType::Money, 0},
+                  {u"Datum"_s, FieldType::Date, 0},
+                  {u"Aktiv"_s, FieldType::Logical, 0},
+                  {u"Gruppe"_s, FieldType::Text, 20},
+                  {u"Rechte"_s, FieldType::Text, 1},
+                  {u"Code"_s, FieldType::Text, 3},
+                  {u"Notiz"_s, FieldType::Memo, 0}},
+                 {{{u"Nr"_s}, true}}},
+                {u"Gruppen.db"_s, {{u"Gruppe"_s, FieldType::Text, 20}}, {{{u"Gruppe"_s}, true}}},
+                {u"Codes.db"_s,
+                 {{u"Code"_s, FieldType::Text, 3}, {u"Text"_s, FieldType::Text, 20}},
+                 {{{u"Code"_s}, true}}}};
     }
 
     // An open table on the alias "Test", with these field declarations if any.
@@ -140,9 +121,6 @@ protected:
     dbui::ScopedScriptedDialogs boxes_;
 
 private:
-    QTemporaryDir tmp_;
-    QByteArray oldConfig_;
-    QLocale oldLocale_;
     std::vector<std::unique_ptr<engine::Table>> tables_;
     std::vector<std::unique_ptr<engine::DataSource>> sources_;
 };

@@ -1,43 +1,26 @@
 #include "NavigatorFixture.h"
 
-#include "engine/Database.h"
-#include "engine/Session.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
-namespace {
-
-void createSchema(engine::Database& db)
+QList<engine::TableDef> NavigatorTest::tables()
 {
     using engine::FieldType;
-    db.createTable({u"Masch.db"_s,
-                    {{u"Nr"_s, FieldType::Text, 10},
-                     {u"Name"_s, FieldType::Text, 20},
-                     {u"Gruppe"_s, FieldType::Text, 10},
-                     {u"Datum"_s, FieldType::Date, 0},
-                     {u"Notiz"_s, FieldType::Memo, 0}},
-                    {{{u"Nr"_s}, true}, {{u"Gruppe"_s, u"Nr"_s}, true}}});
-    db.createTable(
-        {u"Gruppen.db"_s, {{u"Gruppe"_s, FieldType::Text, 10}}, {{{u"Gruppe"_s}, true}}});
+    return {{u"Masch.db"_s,
+             {{u"Nr"_s, FieldType::Text, 10},
+              {u"Name"_s, FieldType::Text, 20},
+              {u"Gruppe"_s, FieldType::Text, 10},
+              {u"Datum"_s, FieldType::Date, 0},
+              {u"Notiz"_s, FieldType::Memo, 0}},
+             {{{u"Nr"_s}, true}, {{u"Gruppe"_s, u"Nr"_s}, true}}},
+            {u"Gruppen.db"_s, {{u"Gruppe"_s, FieldType::Text, 10}}, {{{u"Gruppe"_s}, true}}}};
 }
-
-} // namespace
 
 void NavigatorTest::SetUp()
 {
-    oldLocale_ = QLocale();
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    engine::Session& s = engine::Session::defaultSession();
-    s.closeDatabases();
-    s.reload();
-    s.addStandardAlias(u"Test"_s, install_.dataDir());
-    s.saveConfigFile();
-    s.setNewDatabaseHook(&createSchema);
-
     using engine::FieldType;
     table_ = std::make_unique<engine::Table>(u"TTblMain"_s);
     table_->setDatabaseName(u"Test"_s);
@@ -63,24 +46,22 @@ void NavigatorTest::SetUp()
     nav->setObjectName(u"TDBExtenderMain"_s);
     bar = new dbui::NavigatorBar(nav, window.get());
     bar->setObjectName(u"TDBENavMain"_s);
-    editNr = new dbui::DBEdit;
-    editNr->setObjectName(u"EditNr"_s);
-    editNr->setDataSource(source_.get());
-    editNr->setDataField(u"Nr"_s);
-    editName = new dbui::DBEdit;
-    editName->setObjectName(u"EditName"_s);
-    editName->setDataSource(source_.get());
-    editName->setDataField(u"Name"_s);
+    // A control of that name, bound to a field of the machine table.
+    auto bound = [this]<typename W>(W* control, const QString& name, const QString& field) {
+        control->setObjectName(name);
+        control->setDataSource(source_.get());
+        control->setDataField(field);
+        return control;
+    };
+    editNr = bound(new dbui::DBEdit, u"EditNr"_s, u"Nr"_s);
+    editName = bound(new dbui::DBEdit, u"EditName"_s, u"Name"_s);
     boxGruppe = new dbui::DBLookupComboBox;
     boxGruppe->setObjectName(u"BoxGruppe"_s);
     boxGruppe->setListSource(groupSource_.get());
     boxGruppe->setListField(u"Gruppe"_s);
     boxGruppe->setDataSource(source_.get());
     boxGruppe->setDataField(u"Gruppe"_s);
-    memo = new dbui::DBMemo;
-    memo->setObjectName(u"MemoNotiz"_s);
-    memo->setDataSource(source_.get());
-    memo->setDataField(u"Notiz"_s);
+    memo = bound(new dbui::DBMemo, u"MemoNotiz"_s, u"Notiz"_s);
     status = new QLabel;
     status->setObjectName(u"PanelStatus"_s);
     messages = new QLabel;
@@ -118,9 +99,6 @@ void NavigatorTest::TearDown()
     groupSource_.reset();
     table_.reset();
     groups_.reset();
-    engine::Session::defaultSession().closeDatabases();
-    engine::Session::defaultSession().setNewDatabaseHook({});
-    QLocale::setDefault(oldLocale_);
 }
 
 void NavigatorTest::addMachines(const QList<Machine>& machines)

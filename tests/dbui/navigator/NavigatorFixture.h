@@ -9,11 +9,10 @@
 #include "engine/DataSource.h"
 #include "engine/Table.h"
 #include "util/QtPrinters.h"
-#include "util/TempDataDir.h"
+#include "util/TestSchema.h"
 
 #include <QDialog>
 #include <QLabel>
-#include <QLocale>
 #include <QQueue>
 #include <functional>
 #include <gtest/gtest.h>
@@ -21,7 +20,8 @@
 
 using namespace Qt::StringLiterals;
 
-// A small machine table on a temporary alias, shown in a window with a navigator:
+// A small machine table on the alias "Test" of a temporary installation with the German
+// locale (testutil::TestSchema), shown in a window with a navigator:
 //
 //   Masch.db   Nr text 10 "Nummer" (key), Name text 20 "Bezeichnung", Gruppe text 10,
 //              Datum date, Notiz memo; second index Gruppe, Nr
@@ -42,6 +42,9 @@ public:
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // Masch.db and Gruppen.db as above.
+    static QList<engine::TableDef> tables();
 
     void addMachines(const QList<Machine>& machines);
     void addGroups(const QStringList& groups);
@@ -66,7 +69,7 @@ protected:
     // Saves what the user sees to /tmp/nav-<name>.png.
     static void grab(QWidget* widget, const QString& name);
 
-    testutil::TempDataDir install_;
+    testutil::TestSchema schema_{tables()}; // goes after everything on it
     dbui::ScopedScriptedDialogs boxes;
     std::unique_ptr<engine::Table> table_;
     std::unique_ptr<engine::Table> groups_;
@@ -84,7 +87,6 @@ protected:
 
 private:
     QQueue<DialogScript> scripts_;
-    QLocale oldLocale_;
 };
 
 // A child of a dialog by objectName; fails the test when there is none.
