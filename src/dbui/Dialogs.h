@@ -66,11 +66,20 @@ public:
     static Button answerFor(const QMessageBox& box);
 };
 
-// The dialogs in force: the one installed by setDialogs, else the Qt one.
+// The dialogs in force: the one installed by setDialogs, else the default (the Qt one,
+// once useQtDialogs() ran; without it the message goes to the error output and the
+// first button answers). The seam itself needs no widgets: the data layer asks its
+// questions through it, and the window layer answers them.
 Dialogs& dialogs();
 // Installs `replacement` (not owned; it must outlive its installation);
-// nullptr restores the Qt implementation.
+// nullptr restores the default.
 void setDialogs(Dialogs* replacement);
+// The default behind setDialogs (not owned); the program and the widget tests make the
+// Qt implementation the default with useQtDialogs().
+void setDefaultDialogs(Dialogs* fallback);
+// Makes QtDialogs the default (defined with the widgets, in kestrova_dbui).
+void useQtDialogs();
+QtDialogs& qtDialogs();
 
 // "TALVEN Maschinenpark": the caption of every box that names none.
 QString applicationCaption();

@@ -5,6 +5,7 @@
 #include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
 #include "data/Globals.h"
+#include "dbui/Dialogs.h"
 #include "fleetcosts/FuhrparkKostenFormular.h"
 #include "settings/Copyright.h"
 #include "settings/HilfeFormular.h"
@@ -18,6 +19,8 @@ Program::Program()
 {
     if (HauptFormular)
         throw std::logic_error("Program: another Program is still alive");
+    // the data module's and the rules' questions are answered by message boxes
+    dbui::useQtDialogs();
 
     try {
         // The data module is created first: the windows open their tables through it.

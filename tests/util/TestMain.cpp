@@ -1,5 +1,8 @@
-// Shared main of every test executable: a QApplication (GUI tests need widgets)
-// with QStandardPaths in test mode, so no test touches the user's own settings.
+// Shared main of the widget test executables: a QApplication with QStandardPaths in
+// test mode, so no test touches the user's own settings, and the Qt dialogs as the
+// default behind the dialog seam.
+
+#include "dbui/Dialogs.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -19,6 +22,7 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
+    dbui::useQtDialogs();
 
     return RUN_ALL_TESTS();
 }
