@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/Cursor.h"
 #include "engine/DataSource.h"
+#include "engine/EditBuffer.h"
 #include "engine/Field.h"
 #include "engine/Filter.h"
+#include "engine/RowCache.h"
 #include "engine/Types.h"
 
 #include <QObject>
@@ -48,6 +51,10 @@ enum class TableState { Inactive, Browse, Edit, Insert };
 /// A detail table (master source and master fields) shows the rows whose leading fields
 /// of the current index equal the master's current values, cut to the detail fields'
 /// sizes; new rows take those values.
+///
+/// Inside, a table is three parts that it drives: the RowCache (the visible rows' query and
+/// their row ids and cells), the Cursor (where the table stands on them, one Position; its
+/// header walks through an example) and the EditBuffer (the row being edited or inserted).
 class Table : public QObject {
     Q_OBJECT
 public:
@@ -80,7 +87,7 @@ public:
     TableState state() const { return state_; }
     bool isEditing() const { return state_ == TableState::Edit || state_ == TableState::Insert; }
     /// True when a field was written since edit() or insert().
-    bool isModified() const { return modified_; }
+    bool isModified() const { return buffer_.modified(); }
 
     // --- fields ----------------------------------------------------------------------
     int fieldCount() const { return int(fields_.size()); }
@@ -157,9 +164,9 @@ public:
     // --- filter ----------------------------------------------------------------------
     /// Throws DatabaseError naming the text when it is not a valid filter.
     void setFilter(const QString& text);
-    QString filter() const { return filter_.text(); }
+    QString filter() const { return rows_.filter().text(); }
     void setFiltered(bool on);
-    bool filtered() const { return filtered_; }
+    bool filtered() const { return rows_.filtered(); }
     /// Sets the filter from a condition list (see Filter) and switches it on.
     void setConditionFilter(const QList<FilterCondition>& conditions);
 
@@ -203,21 +210,14 @@ private:
     void ensureLoaded();
     void reload();
     void markStale(bool emitSignal);
-    bool needsReload() const;
+    bool needsReload() const { return isActive() && rows_.needsLoad(); }
     void notifyDetails();
     void refilter();
-    int findRow(qint64 rowid) const;
-    const QVariant& cell(int row, int storeIndex) const
-    {
-        return cells_[std::size_t(row) * std::size_t(width_) + std::size_t(storeIndex)];
-    }
     void beginInsert(bool append);
-    void afterMove(int oldPos);
+    void afterMove(int oldRow);
     void masterChanged();
     QVariantList currentLinkValues() const;
-    QString buildSelect(QVariantList& binds) const;
-    QString whereSql(const QVariantList& link, bool linkNone, QVariantList& binds) const;
-    void prepareFilter();
+    bool linkNone(const QVariantList& link) const;
     const QVariant& currentStored(int storeIndex);
     void writeStored(Field& field, const QVariant& stored);
     const FieldDef* storedField(const QString& name) const;
@@ -240,50 +240,22 @@ private:
     QStringList linkFields_;
 
     TableState state_ = TableState::Inactive;
-    std::vector<qint64> rowids_;
-    std::vector<QVariant> cells_; // rowids_.size() x width_, stored forms
-    int width_ = 0;
-    int pos_ = 0;
-    bool bof_ = true;
-    bool eof_ = true;
-    bool stale_ = true;
-    quint64 loadedVersion_ = 0;
-    const quint64* versionSlot_ = nullptr;
-    bool awaitingLoad_ = false; // detail: told of a master move, not read since
+    RowCache rows_;        // the visible rows: query, link, filter, row ids and cells
+    Cursor cursor_{rows_}; // where the table stands on them (one Position)
+    EditBuffer buffer_;    // the row being edited or inserted, and the record updaters
+
     QList<int> masterFieldIndexes_;
-    QString columnsSql_, orderSql_; // parts of the row query, fixed while open
-    QString filterSql_;             // the filter as SQL, with its values
-    QVariantList filterBinds_;
-    bool keepOrFirst_ = false;             // after a reload: the kept row, else the first
-    qint64 pendingRowid_ = -1;             // row to stand on after the next reload
-    static constexpr qint64 toFirst_ = -2; // ... or the first row
-    static constexpr qint64 toLast_ = -3;  // ... or the last row, at eof
-    QVariantList linkValues_;
-    bool linkNone_ = false; // the master has no current row: no detail rows
     QPointer<Table> masterTable_;
     QStringList masterNames_; // the master's fields that feed the link
     std::vector<Table*> details_;
-    qint64 editRowid_ = -1;
-    bool insertAppend_ = false;
-    qint64 insertAnchor_ = -1;
-    QVector<QVariant> buffer_;
-    bool modified_ = false;
 
     QMetaObject::Connection dbConnection_;
-    Filter filter_;
-    bool filtered_ = false;
     int controlsDisabled_ = 0;
 
-    quint64 loads_ = 0; // grows with every reload
     quint64 lookupLoad_ = ~quint64(0);
     QString lookupKey_, lookupResult_;
     QHash<QString, QVariant> lookupCache_;
     static const QVariant null_;
-    struct Updater {
-        QPointer<QObject> owner;
-        std::function<void()> update;
-    };
-    std::vector<Updater> updaters_;
 };
 
 /// Holds the repainting of a table's bound controls for a scope, so that a walk over its rows
