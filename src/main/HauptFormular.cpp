@@ -6,7 +6,6 @@
 #include "data/Kinds.h"
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
-#include "dbui/controls/DBControl.h"
 #include "dbui/controls/DBEdit.h"
 #include "dbui/controls/DBGrid.h"
 #include "dbui/controls/DBLookupComboBox.h"
@@ -308,15 +307,17 @@ void THauptFormular::showEvent(QShowEvent* event)
 
 void THauptFormular::closeEvent(QCloseEvent* event)
 {
-    if (!DatenSichernVorDemBeenden(!schliessenErzwungen_)) {
+    if (!DatenSichernVorDemBeenden(schliessenErzwungen_ ? BeimBeenden::Verwerfen
+                                                        : BeimBeenden::Fragen)) {
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
 }
 
-bool THauptFormular::DatenSichernVorDemBeenden(bool fragen)
+bool THauptFormular::DatenSichernVorDemBeenden(BeimBeenden wie)
 {
+    const bool fragen = wie == BeimBeenden::Fragen;
     if (!DataModule1)
         return true;
     // details before their machine: a machine post must not carry a refused line along
@@ -336,18 +337,17 @@ bool THauptFormular::DatenSichernVorDemBeenden(bool fragen)
             if (fragen)
                 dbui::dialogs().message(MessageKind::Error, fehler.message(), {Button::Ok});
         }
-        if (fragen && dbui::dialogs().message(MessageKind::Confirmation,
-                                              u"Änderungen verwerfen und beenden?"_s,
-                                              {Button::Yes, Button::No}) != Button::Yes) {
+        const bool behalten =
+            wie == BeimBeenden::Behalten ||
+            (fragen && dbui::dialogs().message(MessageKind::Confirmation,
+                                               u"Änderungen verwerfen und beenden?"_s,
+                                               {Button::Yes, Button::No}) != Button::Yes);
+        if (behalten) {
             if (ui->PageCtrlMain->currentWidget() != seite)
                 ui->PageCtrlMain->setCurrentWidget(seite);
             return false;
         }
-        for (QWidget* w : findChildren<QWidget*>())
-            if (auto* control = dynamic_cast<dbui::DBControl*>(w);
-                control && control->table() == tabelle)
-                control->discardInput();
-        tabelle->cancel();
+        tabelle->cancel(); // the controls follow the cancel and drop what was typed
     }
     return true;
 }

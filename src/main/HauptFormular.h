@@ -124,13 +124,19 @@ public:
     void FilterSetzen(int anzahl);
     void FilterMeldungZeigen();
 
+    /// What happens to a record that the file refuses before the program ends.
+    enum class BeimBeenden {
+        Fragen,    ///< its message, then "Änderungen verwerfen und beenden?"
+        Verwerfen, ///< dropped without a word (the program ends anyway)
+        Behalten,  ///< kept, nothing asked: the end is refused (a session that allows no questions)
+    };
     /// Before the program ends, while the controls still exist: what the user typed goes
     /// into its record, then the pending cost line, history row and machine (memo included)
     /// are posted. A post that fails shows its message (the record rules' refusals show their
     /// own) and asks "Änderungen verwerfen und beenden?": "Ja" drops that record and goes on,
-    /// "Nein" keeps the program open on it and returns false. With `fragen` false nothing is
-    /// asked: a record the file refuses is dropped (the program ends anyway).
-    bool DatenSichernVorDemBeenden(bool fragen);
+    /// "Nein" keeps the program open on it and returns false. `wie` says whether to ask, to
+    /// drop or to keep such a record without asking.
+    bool DatenSichernVorDemBeenden(BeimBeenden wie);
     /// The program block ends: the next close cannot be refused.
     void schliessenErzwingen() { schliessenErzwungen_ = true; }
 

@@ -45,7 +45,9 @@ Program::Program()
                 if (!HauptFormular)
                     return;
                 const bool fragen = manager.allowsInteraction();
-                const bool gesichert = HauptFormular->DatenSichernVorDemBeenden(fragen);
+                const bool gesichert = HauptFormular->DatenSichernVorDemBeenden(
+                    fragen ? THauptFormular::BeimBeenden::Fragen
+                           : THauptFormular::BeimBeenden::Behalten);
                 if (fragen)
                     manager.release();
                 if (!gesichert)

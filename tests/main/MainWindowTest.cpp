@@ -300,6 +300,24 @@ TEST_F(MainWindowTest, ClosingKeepsWhatIsStillInAControlOrAsksBeforeDroppingIt)
     EXPECT_EQ(gespeichert(), u"Radlader"_s);
 }
 
+TEST_F(MainWindowTest, ASessionEndWithoutQuestionsKeepsARefusedRecordAndStopsTheEnd)
+{
+    start([](TDataModule1& dm) {
+        addMachines(dm, {{u"M1"_s}});
+        setSetting(dm.TTblEinstellungenPriv, u"Schreibschutz"_s, true);
+    });
+    DataModule1->TTblMain->database()->exec(
+        u"CREATE TRIGGER gesperrt BEFORE UPDATE ON kfzstamm "
+        "BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"_s);
+    auto* edit = find<dbui::DBEdit>(u"EditBezeichnung2"_s);
+    edit->setFocus();
+    QTest::keyClicks(edit, u"Raupe"_s);
+    EXPECT_FALSE(window().DatenSichernVorDemBeenden(THauptFormular::BeimBeenden::Behalten));
+    EXPECT_TRUE(dialogs_.messages.isEmpty());
+    EXPECT_EQ(machines().state(), engine::TableState::Edit);
+    EXPECT_EQ(edit->text(), u"Raupe"_s);
+}
+
 TEST_F(MainWindowTest, HelpShowsTheStoredTextReadOnlyBesideTheWindow)
 {
     start();
