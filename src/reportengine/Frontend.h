@@ -20,6 +20,10 @@ struct PrintOptions {
     int firstPage = 1;
     int lastPage = AllPages;          ///< AllPages: to the end
     int copies = 1;
+    /// Set by the engine for a preview run: the dialog offers pages only, no printer.
+    bool forPreview = false;
+    /// Set by the engine: the report's title, for a proposed PDF file name.
+    QString title;
 };
 
 /// Everything the engine shows or asks: dialogs, the progress box, the preview, the
