@@ -324,6 +324,16 @@ TEST_F(Preview, PrintFailureIsReportedAndCancelPrintsNothing)
     EXPECT_EQ(boxes.messages[0].text, u"Der Drucker „Laser“ ist nicht verfügbar."_s);
 }
 
+TEST(PreviewLabel, KeepsRoomForTheLongestPageNumber)
+{
+    PreviewWindow window(sampleReport(120));
+    window.show();
+    window.lastPage();
+    EXPECT_EQ(window.pageLabel()->text(), u"Seite 120 von 120"_s);
+    EXPECT_GE(window.pageLabel()->width(), window.pageLabel()->sizeHint().width())
+        << "the toolbar cuts the label off";
+}
+
 TEST(PreviewTitle, NamesTheReport)
 {
     EXPECT_EQ(PreviewWindow(sampleReport(1, u"Stammdaten"_s)).windowTitle(),

@@ -88,6 +88,12 @@ PreviewWindow::PreviewWindow(const Document& document, QWidget* parent)
     pageLabel_ = new QLabel;
     pageLabel_->setObjectName(u"pageLabel"_s);
     pageLabel_->setContentsMargins(8, 0, 8, 0);
+    pageLabel_->setAlignment(Qt::AlignCenter);
+    // As wide as its widest text from the start: a toolbar does not make room for a label
+    // that grows later, it cuts it off.
+    const int count = document_.pageCount();
+    pageLabel_->setMinimumWidth(
+        pageLabel_->fontMetrics().horizontalAdvance(u"Seite %1 von %1"_s.arg(count)) + 16);
     pagesBar->addWidget(pageLabel_);
     next_ = addAction(pagesBar, u"Nächste Seite"_s, {QKeySequence(Qt::Key_PageDown)},
                       &PreviewWindow::nextPage);
