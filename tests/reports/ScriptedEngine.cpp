@@ -15,9 +15,9 @@ void ScriptedEngine::record(const QString& call)
     calls.append(call);
 }
 
-int ScriptedEngine::next(QQueue<int>& queue)
+int ScriptedEngine::next(QList<int>& queue)
 {
-    return queue.isEmpty() ? Ok : queue.dequeue();
+    return queue.isEmpty() ? Ok : queue.takeFirst();
 }
 
 QStringList ScriptedEngine::callsStartingWith(const QString& prefix) const

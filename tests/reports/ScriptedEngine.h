@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QQueue>
 #include <QString>
 #include <QStringList>
 
@@ -45,9 +44,9 @@ public:
     bool allUsed = true;
     QStringList usedNames;
     /// Results of the next calls, in order; Ok once a queue is empty.
-    QQueue<int> printResults;
-    QQueue<int> printFieldsResults;
-    QQueue<int> fieldsEndResults;
+    QList<int> printResults;
+    QList<int> printFieldsResults;
+    QList<int> fieldsEndResults;
     /// The field whose content printFields() records.
     QString rowKey = QStringLiteral("IdentNummer");
     /// Runs before each recorded call with its text (a test may throw from it).
@@ -104,7 +103,7 @@ public:
 private:
     void record(const QString& call);
     QStringList firstList(const QString& start, const QString& prefix) const;
-    static int next(QQueue<int>& queue);
+    static int next(QList<int>& queue);
 
     int page_ = 0;
 };
