@@ -7,10 +7,13 @@
 #include "data/Globals.h"
 #include "dbui/Dialogs.h"
 #include "fleetcosts/FuhrparkKostenFormular.h"
+#include "reports/Report1.h"
 #include "settings/Copyright.h"
 #include "settings/HilfeFormular.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QSessionManager>
 
 #include <stdexcept>
@@ -36,6 +39,7 @@ Program::Program()
         HilfeFormular = new THilfeFormular(HauptFormular);
         FuhrparkKostenFormular = new TFuhrparkKostenFormular(
             HauptFormular->StartJahrText, HauptFormular->StartDatum.month(), HauptFormular);
+        DruckerEinrichten();
 
         // The desktop session ends: records still being edited are posted first; one that
         // the file refuses holds the logout while the user decides, or, where the session
@@ -67,6 +71,7 @@ Program::~Program()
 void Program::tearDown() noexcept
 {
     QObject::disconnect(sitzungsende_);
+    setDruckQuellen({});
     // Windows first, in reverse order of creation ...
     delete FuhrparkKostenFormular;
     FuhrparkKostenFormular = nullptr;
@@ -85,6 +90,32 @@ void Program::tearDown() noexcept
     }
     // ... then the data module, which closes the tables.
     delete DataModule1;
+}
+
+void Program::DruckerEinrichten()
+{
+    DruckQuellen quellen;
+    quellen.hauptFenster = HauptFormular;
+    quellen.terminFenster = TerminFormular;
+    quellen.fuhrparkFenster = FuhrparkKostenFormular;
+    quellen.hauptfensterText = [](const QString& name) {
+        if (!HauptFormular)
+            return QString();
+        if (const auto* label = HauptFormular->findChild<QLabel*>(name))
+            return label->text();
+        if (const auto* box = HauptFormular->findChild<QComboBox*>(name))
+            return box->currentText();
+        return QString();
+    };
+    quellen.terminart = [] {
+        return TerminFormular ? TerminFormular->TLblTerminart()->text() : QString();
+    };
+    quellen.fuhrparkZeitraum = [] {
+        return FuhrparkKostenFormular ? FuhrparkKostenFormular->Zeitraumtext() : QString();
+    };
+    setDruckQuellen(quellen);
+    TerminFormular->reportDrucken = ReportDrucken;
+    FuhrparkKostenFormular->reportDrucken = ReportDrucken;
 }
 
 void Program::TermineBeimStartZeigen()

@@ -34,6 +34,8 @@ private:
     // With "Termine bei jedem Programmstart" on, shows the due appointments modally before
     // the main window appears.
     static void TermineBeimStartZeigen();
+    // Hands the print driver the windows' values and the windows' print buttons the driver.
+    static void DruckerEinrichten();
     // Closes and deletes whatever the program block created so far, windows
     // before the data module, and resets the globals.
     void tearDown() noexcept;
