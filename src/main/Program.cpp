@@ -7,6 +7,9 @@
 #include "data/Globals.h"
 #include "dbui/Dialogs.h"
 #include "fleetcosts/FuhrparkKostenFormular.h"
+#include "reportengine/Engine.h"
+#include "reportengine/widgets/ProgressBox.h" // QtFrontend.h needs it complete
+#include "reportengine/widgets/QtFrontend.h"
 #include "reports/Report1.h"
 #include "settings/Copyright.h"
 #include "settings/HilfeFormular.h"
@@ -17,6 +20,8 @@
 #include <QSessionManager>
 
 #include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 Program::Program()
 {
@@ -72,6 +77,8 @@ void Program::tearDown() noexcept
 {
     QObject::disconnect(sitzungsende_);
     setDruckQuellen({});
+    if (druckwerk_ && reportEngine() == druckwerk_.get())
+        setReportEngine(nullptr);
     // Windows first, in reverse order of creation ...
     delete FuhrparkKostenFormular;
     FuhrparkKostenFormular = nullptr;
@@ -88,12 +95,20 @@ void Program::tearDown() noexcept
         delete HauptFormular;
         HauptFormular = nullptr;
     }
-    // ... then the data module, which closes the tables.
+    // ... then the data module, which closes the tables, and the report engine.
     delete DataModule1;
+    druckwerk_.reset();
+    druckFenster_.reset();
 }
 
 void Program::DruckerEinrichten()
 {
+    druckFenster_ = std::make_unique<reportengine::QtFrontend>();
+    druckwerk_ = std::make_unique<reportengine::Engine>(*druckFenster_);
+    // the compiled-in projects, unless the working directory has its own
+    druckwerk_->setDefaultProjectDirectory(u":/berichte"_s);
+    setReportEngine(druckwerk_.get());
+
     DruckQuellen quellen;
     quellen.hauptFenster = HauptFormular;
     quellen.terminFenster = TerminFormular;

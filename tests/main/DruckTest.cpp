@@ -10,6 +10,7 @@
 #include "main/MonatsauswertungSeite.h"
 #include "main/MonatsuebersichtSeite.h"
 #include "main/StammdatenSeite.h"
+#include "reportengine/Engine.h"
 #include "reports/Report1.h"
 #include "reports/ScriptedEngine.h"
 
@@ -63,6 +64,19 @@ protected:
 
     testutil::ScriptedEngine engine;
 };
+
+TEST_F(DruckTest, DasProgrammDrucktMitSeinerEngineUndDenEingebautenProjekten)
+{
+    start();
+    auto* eigene = dynamic_cast<reportengine::Engine*>(reportEngine());
+    ASSERT_NE(eigene, nullptr);
+    for (const QString& projekt :
+         {u"Mon_Ueb.lst"_s, u"Mon_Aus.crd"_s, u"VarKost.lst"_s, u"Stammdat.crd"_s, u"Termine.lst"_s,
+          u"Historie.lst"_s, u"StammLis.lst"_s, u"Fuhrpark.lst"_s})
+        EXPECT_EQ(eigene->resolveProject(projekt), u":/berichte/"_s + projekt);
+    program_.reset();
+    EXPECT_EQ(reportEngine(), nullptr);
+}
 
 TEST_F(DruckTest, DieKnoepfePruefenIhreTabelleUndDruckenIhrenBericht)
 {
