@@ -121,6 +121,7 @@ public:
 void einrichten(int art, const Bericht& bericht, bool jahresfilter)
 {
     report1::Lauf& lauf = report1::lauf();
+    lauf.aktiv = true;
     lauf.art = art;
     lauf.projekt = bericht.projekt;
     lauf.typ = bericht.typ;
@@ -151,7 +152,13 @@ void einrichten(int art, const Bericht& bericht, bool jahresfilter)
     }
     report1::variablenDefinieren(*reportEngine_, art);
     report1::felderDefinieren(*reportEngine_, art);
-    lauf.aktiv = true;
+}
+
+// A request while a run is under way (from an event the engine's dialogs let through) would
+// take the report table from under it.
+bool laeuftSchon()
+{
+    return report1::lauf().aktiv;
 }
 
 } // namespace
@@ -188,6 +195,8 @@ const DruckQuellen& druckQuellen()
 
 void ReportDrucken(int art, int modus)
 {
+    if (laeuftSchon())
+        return;
     const Rahmen rahmen;
     const std::optional<Bericht> bericht = katalog(art);
     if (!bericht || !reportEngine_ || !DataModule1)
@@ -202,6 +211,8 @@ void ReportDrucken(int art, int modus)
 
 void ReportDesigner(int art)
 {
+    if (laeuftSchon())
+        return;
     const Rahmen rahmen;
     const std::optional<Bericht> bericht = katalog(art);
     if (!bericht || !reportEngine_ || !DataModule1)

@@ -110,7 +110,8 @@ reportengine::ReportEngine* reportEngine();
 void setDruckQuellen(const DruckQuellen& quellen);
 const DruckQuellen& druckQuellen();
 
-/// Prints (modus 2: previews; any other value prints) report kind `art`.
+/// Prints (modus 2: previews; any other value prints) report kind `art`. While a run is under
+/// way, another request (print or designer) does nothing.
 void ReportDrucken(int art, int modus);
 /// Opens the designer on the project of `art`, with the variables and fields of a print run
 /// (kind 0 without its year filter), parented to the settings window.

@@ -201,6 +201,28 @@ TEST_F(ReportRahmenTest, DerDesignerOeffnetDasProjektMitDenDefinitionenDesDrucks
     EXPECT_EQ(engine.lastParent, &hauptFenster);
 }
 
+TEST_F(ReportRahmenTest, EinAuftragWaehrendEinesLaufsTutNichts)
+{
+    zeilen(u"Kestrova"_s, u"KfzVar.db"_s,
+           {{{u"IdentNummer"_s, u"A"_s}, {u"BelegNummer"_s, u"1"_s}}});
+    gehe(u"A"_s);
+    engine.rowKey = u"BelegNummer"_s;
+    qsizetype vorher = -1;
+    engine.onCall = [&](const QString& call) {
+        if (!call.startsWith(u"printOptionsDialog"_s))
+            return;
+        vorher = engine.calls.size();
+        ReportDrucken(7, 1);
+        ReportDesigner(4);
+        EXPECT_EQ(engine.calls.size(), vorher);
+        EXPECT_TRUE(var().isActive());
+    };
+    ReportDrucken(2, 1);
+    EXPECT_GT(vorher, 0);
+    EXPECT_EQ(engine.rowsPrinted(), QStringList{u"1"_s});
+    erwarteAufgeraeumt();
+}
+
 TEST_F(ReportRahmenTest, OhneEngineWirdNichtsGedruckt)
 {
     setReportEngine(nullptr);
