@@ -1,5 +1,6 @@
 #include "main/Program.h"
 
+#include "main/GuardedTabWidget.h"
 #include "main/HauptFormular.h"
 
 #include "appointments/TerminFormular.h"
@@ -113,12 +114,15 @@ void Program::DruckerEinrichten()
     quellen.hauptFenster = HauptFormular;
     quellen.terminFenster = TerminFormular;
     quellen.fuhrparkFenster = FuhrparkKostenFormular;
+    // on the tabs only: the dialogs parented to the main window have controls of the same
+    // names (the fleet window's "ComboBoxJahr")
     quellen.hauptfensterText = [](const QString& name) {
         if (!HauptFormular)
             return QString();
-        if (const auto* label = HauptFormular->findChild<QLabel*>(name))
+        const QWidget* reiter = HauptFormular->PageCtrlMain();
+        if (const auto* label = reiter->findChild<QLabel*>(name))
             return label->text();
-        if (const auto* box = HauptFormular->findChild<QComboBox*>(name))
+        if (const auto* box = reiter->findChild<QComboBox*>(name))
             return box->currentText();
         return QString();
     };

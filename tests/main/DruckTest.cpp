@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 using dbui::Button;
 using dbui::MessageKind;
@@ -205,6 +206,11 @@ TEST_F(DruckTest, DerDruckZeigtWasDieReiterZeigen)
     TMonatsuebersichtSeite& uebersicht = *window().monatsuebersicht();
     uebersicht.setItemIndex(1);
     uebersicht.ComboBoxJahr()->setCurrentText(u"2004"_s);
+    // the fleet window's year box of the same name is not the overview's
+    auto* fuhrparkJahr = FuhrparkKostenFormular->findChild<QComboBox*>(u"ComboBoxJahr"_s);
+    ASSERT_NE(fuhrparkJahr, nullptr);
+    const QSignalBlocker stumm(fuhrparkJahr);
+    fuhrparkJahr->setCurrentText(u"2003"_s);
     engine.calls.clear();
     knopf(u"TBitBtnMonatsuebersichtVorschau"_s)->click();
     EXPECT_EQ(engine.rowsPrinted(), QStringList{u"2004"_s});
