@@ -227,6 +227,13 @@ void TFuhrparkKostenFormular::ZeigeAuswertungszeitraum(const QString& monat, con
     ui->LblAuswertungszeitraum->setText(text);
 }
 
+QString TFuhrparkKostenFormular::Zeitraumtext() const
+{
+    const QString filter = ui->LblFilter->text();
+    const QString zeitraum = ui->LblAuswertungszeitraum->text();
+    return filter.isEmpty() ? zeitraum : zeitraum + u" ("_s + filter + u')';
+}
+
 void TFuhrparkKostenFormular::DBGridFuhrparkColEnter()
 {
     const int spalte = ui->DBGridFuhrpark->selectedColumn();

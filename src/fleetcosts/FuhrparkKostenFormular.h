@@ -76,6 +76,10 @@ public:
     void BerechneFuhrparkKosten();
     /// The period caption from a month name and a year, either of them empty.
     void ZeigeAuswertungszeitraum(const QString& monat, const QString& jahr);
+    /// What the fleet report shows as its period: the period caption, followed by the
+    /// main window's filter in force in parentheses ("Auswertungszeitraum: Jahr 2004
+    /// (Gruppe = Bagger)").
+    QString Zeitraumtext() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

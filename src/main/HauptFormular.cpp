@@ -248,6 +248,7 @@ void THauptFormular::FormCreate()
     monatsuebersicht_->jahrVorwaehlen(StartJahrText);
     monatsauswertung_->vorwaehlen(StartDatum.month(), StartJahrText);
     applySettings();
+    stammdaten_->setItemIndex(0);
 }
 
 // The captions the user named in the settings; applied once, at creation.

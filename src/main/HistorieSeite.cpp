@@ -5,6 +5,7 @@
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"
+#include "main/Drucken.h"
 #include "main/HauptFormular.h"
 #include "main/KostenSeite.h"
 #include "ui_HistorieSeite.h"
@@ -37,6 +38,10 @@ THistorieSeite::THistorieSeite(THauptFormular& fenster, QWidget* parent)
             dbui::guard([this] { BtnHistorieDokumentNeuClick(); }));
     connect(ui->BtnHistorieDokumentOeffnen, &QPushButton::clicked, this,
             dbui::guard([this] { BtnHistorieDokumentOeffnenClick(); }));
+    connect(ui->BitBtnHistorieDrucken, &QPushButton::clicked, this,
+            dbui::guard([this] { BitBtnHistorieDruckenClick(); }));
+    connect(ui->BitBtnHistorieVorschau, &QPushButton::clicked, this,
+            dbui::guard([this] { BitBtnHistorieVorschauClick(); }));
 }
 
 THistorieSeite::~THistorieSeite() = default;
@@ -44,6 +49,31 @@ THistorieSeite::~THistorieSeite() = default;
 dbui::DBGrid* THistorieSeite::DBGridHistorie() const
 {
     return ui->DBGridHistorie;
+}
+
+QPushButton* THistorieSeite::BitBtnHistorieDrucken() const
+{
+    return ui->BitBtnHistorieDrucken;
+}
+QPushButton* THistorieSeite::BitBtnHistorieVorschau() const
+{
+    return ui->BitBtnHistorieVorschau;
+}
+
+void THistorieSeite::BitBtnHistorieDruckenClick()
+{
+    drucken(1);
+}
+
+void THistorieSeite::BitBtnHistorieVorschauClick()
+{
+    drucken(2);
+}
+
+void THistorieSeite::drucken(int modus)
+{
+    ReportDruckenMitPruefung(6, modus, DataModule1 ? DataModule1->TTblHistorie : nullptr,
+                             u"Sie haben noch keine Historie für diese Maschine angelegt"_s);
 }
 
 QString THistorieSeite::OpenDialogBild()

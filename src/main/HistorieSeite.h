@@ -22,6 +22,8 @@ public:
     ~THistorieSeite() override;
 
     dbui::DBGrid* DBGridHistorie() const;
+    QPushButton* BitBtnHistorieDrucken() const;
+    QPushButton* BitBtnHistorieVorschau() const;
 
     // The file dialogs' filters: one entry each, matching the extension in any case.
     static QString OpenDialogBild();
@@ -39,8 +41,12 @@ public:
     void BtnHistorieBildNeuClick();
     void BtnHistorieDokumentNeuClick();
     void BtnHistorieDokumentOeffnenClick();
+    /// Print and preview the machine's history (report kind 6), once it has a row.
+    void BitBtnHistorieDruckenClick();
+    void BitBtnHistorieVorschauClick();
 
 private:
+    static void drucken(int modus);
     struct Anhangbefehl {
         QString filter;
         QString keinDatensatz;

@@ -6,6 +6,7 @@
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"
 #include "engine/Errors.h"
+#include "main/Drucken.h"
 #include "main/HauptFormular.h"
 #include "ui_KostenSeite.h"
 
@@ -42,6 +43,10 @@ TKostenSeite::TKostenSeite(THauptFormular& fenster, QWidget* parent)
             dbui::guard([this] { TBtnVarKostenSpeichernClick(); }));
     connect(ui->TBtnVarKostenLoeschen, &QPushButton::clicked, this,
             dbui::guard([this] { TBtnVarKostenLoeschenClick(); }));
+    connect(ui->TBitBtnVarKostenDrucken, &QPushButton::clicked, this,
+            dbui::guard([this] { TBitBtnVarKostenDruckenClick(); }));
+    connect(ui->TBitBtnVarKostenVorschau, &QPushButton::clicked, this,
+            dbui::guard([this] { TBitBtnVarKostenVorschauClick(); }));
 }
 
 TKostenSeite::~TKostenSeite() = default;
@@ -69,6 +74,31 @@ QPushButton* TKostenSeite::TBtnVarKostenSpeichern() const
 QPushButton* TKostenSeite::TBtnVarKostenLoeschen() const
 {
     return ui->TBtnVarKostenLoeschen;
+}
+
+QPushButton* TKostenSeite::TBitBtnVarKostenDrucken() const
+{
+    return ui->TBitBtnVarKostenDrucken;
+}
+QPushButton* TKostenSeite::TBitBtnVarKostenVorschau() const
+{
+    return ui->TBitBtnVarKostenVorschau;
+}
+
+void TKostenSeite::TBitBtnVarKostenDruckenClick()
+{
+    drucken(1);
+}
+
+void TKostenSeite::TBitBtnVarKostenVorschauClick()
+{
+    drucken(2);
+}
+
+void TKostenSeite::drucken(int modus)
+{
+    ReportDruckenMitPruefung(2, modus, DataModule1 ? DataModule1->TTblVarKosten : nullptr,
+                             u"Sie haben noch keine var. Kosten für diese Maschine eingegeben"_s);
 }
 
 int TKostenSeite::itemIndex() const

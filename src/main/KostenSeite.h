@@ -31,6 +31,8 @@ public:
     QPushButton* TBtnVarKostenNeu() const;
     QPushButton* TBtnVarKostenSpeichern() const;
     QPushButton* TBtnVarKostenLoeschen() const;
+    QPushButton* TBitBtnVarKostenDrucken() const;
+    QPushButton* TBitBtnVarKostenVorschau() const;
 
     /// The chosen view: 0 "Alle", 1 "akt.Monat", 2 "Jahr".
     int itemIndex() const;
@@ -45,6 +47,9 @@ public:
     void TBtnVarKostenLoeschenClick();
     void RadioGrpKostenSichtClick();
     void CmbBoxKostenJahrChange();
+    /// Print and preview every cost line of the machine (report kind 2), once it has one.
+    void TBitBtnVarKostenDruckenClick();
+    void TBitBtnVarKostenVorschauClick();
 
     /// The default date for a new line: the date of the machine's last line, else today.
     /// False when the lookup failed (today is delivered then).
@@ -55,6 +60,8 @@ public:
     static void HilfsTabellenZuruecksetzen();
 
 private:
+    static void drucken(int modus);
+
     std::unique_ptr<Ui::TKostenSeite> ui;
     THauptFormular& fenster_;
     QButtonGroup* sicht_ = nullptr;

@@ -7,6 +7,7 @@
 #include "dbui/Guard.h"
 #include "engine/Database.h"
 #include "engine/Errors.h"
+#include "main/Drucken.h"
 #include "main/HauptFormular.h"
 #include "main/KostenSeite.h"
 #include "ui_MonatsauswertungSeite.h"
@@ -34,6 +35,10 @@ TMonatsauswertungSeite::TMonatsauswertungSeite(THauptFormular& fenster, QWidget*
             dbui::guard([this] { CmbBoxMonatsauswertungMonatChange(); }));
     connect(ui->CmbBoxMonatsauswertungJahr, &QComboBox::currentIndexChanged, this,
             dbui::guard([this] { CmbBoxMonatsauswertungJahrChange(); }));
+    connect(ui->TBitBtnMonatsauswertungDrucken, &QPushButton::clicked, this,
+            dbui::guard([this] { TBitBtnMonatsauswertungDruckenClick(); }));
+    connect(ui->TBitBtnMonatsauswertungVorschau, &QPushButton::clicked, this,
+            dbui::guard([this] { TBitBtnMonatsauswertungVorschauClick(); }));
 }
 
 TMonatsauswertungSeite::~TMonatsauswertungSeite() = default;
@@ -53,6 +58,25 @@ QPushButton* TMonatsauswertungSeite::TBtnMonatsauswertungBerechnen() const
 QPushButton* TMonatsauswertungSeite::TBtnMonatsauswertungSpeichern() const
 {
     return ui->TBtnMonatsauswertungSpeichern;
+}
+
+QPushButton* TMonatsauswertungSeite::TBitBtnMonatsauswertungDrucken() const
+{
+    return ui->TBitBtnMonatsauswertungDrucken;
+}
+QPushButton* TMonatsauswertungSeite::TBitBtnMonatsauswertungVorschau() const
+{
+    return ui->TBitBtnMonatsauswertungVorschau;
+}
+
+void TMonatsauswertungSeite::TBitBtnMonatsauswertungDruckenClick()
+{
+    ReportDruckenMitPruefung(1, 1);
+}
+
+void TMonatsauswertungSeite::TBitBtnMonatsauswertungVorschauClick()
+{
+    ReportDruckenMitPruefung(1, 2);
 }
 
 QLabel* TMonatsauswertungSeite::kostenartLabel(int art) const

@@ -43,6 +43,8 @@ public:
     QComboBox* CmbBoxMonatsauswertungJahr() const;
     QPushButton* TBtnMonatsauswertungBerechnen() const;
     QPushButton* TBtnMonatsauswertungSpeichern() const;
+    QPushButton* TBitBtnMonatsauswertungDrucken() const;
+    QPushButton* TBitBtnMonatsauswertungVorschau() const;
     /// The caption beside the sum of cost kind `art` (0..7), renamed by the settings.
     QLabel* kostenartLabel(int art) const;
 
@@ -65,6 +67,9 @@ public:
     /// computation of the chosen year and month produced are never stored: the user is asked
     /// to choose year and month first. Figures of another machine are computed anew first.
     void TBtnMonatsauswertungSpeichernClick();
+    /// Print and preview the figures as the tab shows them (report kind 1).
+    void TBitBtnMonatsauswertungDruckenClick();
+    void TBitBtnMonatsauswertungVorschauClick();
 
 private:
     void zeigen();

@@ -6,6 +6,7 @@
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"
+#include "main/Drucken.h"
 #include "main/HauptFormular.h"
 #include "ui_MonatsuebersichtSeite.h"
 
@@ -93,6 +94,10 @@ TMonatsuebersichtSeite::TMonatsuebersichtSeite(THauptFormular& fenster, QWidget*
             dbui::guard([this] { ComboBoxJahrChange(); }));
     connect(ui->TBtnLoeschen, &QPushButton::clicked, this,
             dbui::guard([this] { TBtnLoeschenClick(); }));
+    connect(ui->TBitBtnMonatsuebersichtDrucken, &QPushButton::clicked, this,
+            dbui::guard([this] { TBitBtnMonatsuebersichtDruckenClick(); }));
+    connect(ui->TBitBtnMonatsuebersichtVorschau, &QPushButton::clicked, this,
+            dbui::guard([this] { TBitBtnMonatsuebersichtVorschauClick(); }));
 }
 
 TMonatsuebersichtSeite::~TMonatsuebersichtSeite() = default;
@@ -112,6 +117,31 @@ QComboBox* TMonatsuebersichtSeite::ComboBoxJahr() const
 QPushButton* TMonatsuebersichtSeite::TBtnLoeschen() const
 {
     return ui->TBtnLoeschen;
+}
+
+QPushButton* TMonatsuebersichtSeite::TBitBtnMonatsuebersichtDrucken() const
+{
+    return ui->TBitBtnMonatsuebersichtDrucken;
+}
+QPushButton* TMonatsuebersichtSeite::TBitBtnMonatsuebersichtVorschau() const
+{
+    return ui->TBitBtnMonatsuebersichtVorschau;
+}
+
+void TMonatsuebersichtSeite::TBitBtnMonatsuebersichtDruckenClick()
+{
+    drucken(1);
+}
+
+void TMonatsuebersichtSeite::TBitBtnMonatsuebersichtVorschauClick()
+{
+    drucken(2);
+}
+
+void TMonatsuebersichtSeite::drucken(int modus)
+{
+    ReportDruckenMitPruefung(0, modus, DataModule1 ? DataModule1->TTblMonatKosten : nullptr,
+                             u"Zur Zeit ist keine Monatsauswertung zu drucken"_s);
 }
 
 int TMonatsuebersichtSeite::itemIndex() const

@@ -29,6 +29,8 @@ public:
     QGroupBox* RadioGrpSicht() const;
     QComboBox* ComboBoxJahr() const;
     QPushButton* TBtnLoeschen() const;
+    QPushButton* TBitBtnMonatsuebersichtDrucken() const;
+    QPushButton* TBitBtnMonatsuebersichtVorschau() const;
 
     /// The chosen view: 0 "Alle", 1 "Jahr".
     int itemIndex() const;
@@ -41,6 +43,10 @@ public:
     void RadioGrpSichtClick();
     void ComboBoxJahrChange();
     void TBtnLoeschenClick();
+    /// Print and preview the month rows as the tab shows them, all or one year (report kind
+    /// 0), once there is one.
+    void TBitBtnMonatsuebersichtDruckenClick();
+    void TBitBtnMonatsuebersichtVorschauClick();
     /// Sums the visible month rows and shows them under their columns: money with two
     /// decimals, the litres without decimals and with " L".
     void MonatsuebersichtSummenZeigen();
@@ -49,6 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static void drucken(int modus);
     /// Applies the filter of the view in force to the month table.
     void sichtAnwenden();
     /// Puts each sum label under its grid column.

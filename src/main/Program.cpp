@@ -1,5 +1,6 @@
 #include "main/Program.h"
 
+#include "main/GuardedTabWidget.h"
 #include "main/HauptFormular.h"
 
 #include "appointments/TerminFormular.h"
@@ -7,13 +8,21 @@
 #include "data/Globals.h"
 #include "dbui/Dialogs.h"
 #include "fleetcosts/FuhrparkKostenFormular.h"
+#include "reportengine/Engine.h"
+#include "reportengine/widgets/ProgressBox.h" // QtFrontend.h needs it complete
+#include "reportengine/widgets/QtFrontend.h"
+#include "reports/Report1.h"
 #include "settings/Copyright.h"
 #include "settings/HilfeFormular.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QSessionManager>
 
 #include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 Program::Program()
 {
@@ -36,6 +45,7 @@ Program::Program()
         HilfeFormular = new THilfeFormular(HauptFormular);
         FuhrparkKostenFormular = new TFuhrparkKostenFormular(
             HauptFormular->StartJahrText, HauptFormular->StartDatum.month(), HauptFormular);
+        DruckerEinrichten();
 
         // The desktop session ends: records still being edited are posted first; one that
         // the file refuses holds the logout while the user decides, or, where the session
@@ -67,6 +77,9 @@ Program::~Program()
 void Program::tearDown() noexcept
 {
     QObject::disconnect(sitzungsende_);
+    setDruckQuellen({});
+    if (druckwerk_ && reportEngine() == druckwerk_.get())
+        setReportEngine(nullptr);
     // Windows first, in reverse order of creation ...
     delete FuhrparkKostenFormular;
     FuhrparkKostenFormular = nullptr;
@@ -83,8 +96,45 @@ void Program::tearDown() noexcept
         delete HauptFormular;
         HauptFormular = nullptr;
     }
-    // ... then the data module, which closes the tables.
+    // ... then the data module, which closes the tables, and the report engine.
     delete DataModule1;
+    druckwerk_.reset();
+    druckFenster_.reset();
+}
+
+void Program::DruckerEinrichten()
+{
+    druckFenster_ = std::make_unique<reportengine::QtFrontend>();
+    druckwerk_ = std::make_unique<reportengine::Engine>(*druckFenster_);
+    // the compiled-in projects, unless the working directory has its own
+    druckwerk_->setDefaultProjectDirectory(u":/berichte"_s);
+    setReportEngine(druckwerk_.get());
+
+    DruckQuellen quellen;
+    quellen.hauptFenster = HauptFormular;
+    quellen.terminFenster = TerminFormular;
+    quellen.fuhrparkFenster = FuhrparkKostenFormular;
+    // on the tabs only: the dialogs parented to the main window have controls of the same
+    // names (the fleet window's "ComboBoxJahr")
+    quellen.hauptfensterText = [](const QString& name) {
+        if (!HauptFormular)
+            return QString();
+        const QWidget* reiter = HauptFormular->PageCtrlMain();
+        if (const auto* label = reiter->findChild<QLabel*>(name))
+            return label->text();
+        if (const auto* box = reiter->findChild<QComboBox*>(name))
+            return box->currentText();
+        return QString();
+    };
+    quellen.terminart = [] {
+        return TerminFormular ? TerminFormular->TLblTerminart()->text() : QString();
+    };
+    quellen.fuhrparkZeitraum = [] {
+        return FuhrparkKostenFormular ? FuhrparkKostenFormular->Zeitraumtext() : QString();
+    };
+    setDruckQuellen(quellen);
+    TerminFormular->reportDrucken = ReportDrucken;
+    FuhrparkKostenFormular->reportDrucken = ReportDrucken;
 }
 
 void Program::TermineBeimStartZeigen()

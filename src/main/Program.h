@@ -16,6 +16,13 @@
 
 #include <QMetaObject>
 
+#include <memory>
+
+namespace reportengine {
+class Engine;
+class QtFrontend;
+} // namespace reportengine
+
 class Program {
 public:
     Program();
@@ -34,9 +41,15 @@ private:
     // With "Termine bei jedem Programmstart" on, shows the due appointments modally before
     // the main window appears.
     static void TermineBeimStartZeigen();
+    // Creates the report engine, hands the print driver the engine and the windows' values,
+    // and the windows' print buttons the driver.
+    void DruckerEinrichten();
     // Closes and deletes whatever the program block created so far, windows
     // before the data module, and resets the globals.
     void tearDown() noexcept;
 
     QMetaObject::Connection sitzungsende_;
+    // The report engine and its windows, alive while the main window lives.
+    std::unique_ptr<reportengine::QtFrontend> druckFenster_;
+    std::unique_ptr<reportengine::Engine> druckwerk_;
 };

@@ -2,8 +2,11 @@
 
 #include "data/DataMod.h"
 #include "data/Kinds.h"
+#include "dbui/Guard.h"
+#include "main/Drucken.h"
 #include "ui_StammdatenSeite.h"
 
+#include <QButtonGroup>
 #include <QMenu>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +59,15 @@ TStammdatenSeite::TStammdatenSeite(QWidget* parent)
         ui->DBLkpCmbBoxStandort->setListField(u"Standort"_s);
     }
 
+    druckAuswahl_ = new QButtonGroup(this);
+    druckAuswahl_->addButton(ui->RadioDruckenDieseMaschine, 0);
+    druckAuswahl_->addButton(ui->RadioDruckenAlleMaschinen, 1);
+    // printing changes nothing: the buttons work in read mode too
+    connect(ui->TBitBtnStammdatenDrucken, &QPushButton::clicked, this,
+            dbui::guard([this] { TBitBtnStammdatenDruckenClick(); }));
+    connect(ui->TBitBtnStammdatenPreview, &QPushButton::clicked, this,
+            dbui::guard([this] { TBitBtnStammdatenPreviewClick(); }));
+
     popupMenuTermin_ = new QMenu(this);
     popupMenuTermin_->setObjectName(u"TPopupMenuTermin"_s);
     nchstenTermin1_ = popupMenuTermin_->addAction(u"Nächsten Termin"_s);
@@ -106,4 +118,43 @@ QList<dbui::DBEdit*> TStammdatenSeite::terminEdits() const
             ui->EditFreierTermin1,
             ui->EditFreierTermin2,
             ui->EditFreierTermin3};
+}
+
+QGroupBox* TStammdatenSeite::RadioGrpDrucken() const
+{
+    return ui->RadioGrpDrucken;
+}
+QPushButton* TStammdatenSeite::TBitBtnStammdatenDrucken() const
+{
+    return ui->TBitBtnStammdatenDrucken;
+}
+QPushButton* TStammdatenSeite::TBitBtnStammdatenPreview() const
+{
+    return ui->TBitBtnStammdatenPreview;
+}
+
+int TStammdatenSeite::itemIndex() const
+{
+    return druckAuswahl_->checkedId();
+}
+
+void TStammdatenSeite::setItemIndex(int index)
+{
+    if (QAbstractButton* button = druckAuswahl_->button(index))
+        button->setChecked(true);
+}
+
+void TStammdatenSeite::TBitBtnStammdatenDruckenClick()
+{
+    drucken(1);
+}
+
+void TStammdatenSeite::TBitBtnStammdatenPreviewClick()
+{
+    drucken(2);
+}
+
+void TStammdatenSeite::drucken(int modus)
+{
+    ReportDruckenMitPruefung(itemIndex() == 0 ? 4 : 7, modus);
 }

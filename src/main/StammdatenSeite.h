@@ -8,6 +8,9 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QAction;
+class QButtonGroup;
+class QGroupBox;
+class QPushButton;
 
 namespace Ui {
 class TStammdatenSeite;
@@ -33,6 +36,17 @@ public:
     /// operating hours, free appointments 1 to 3.
     QList<dbui::DBEdit*> terminEdits() const;
 
+    QGroupBox* RadioGrpDrucken() const;
+    QPushButton* TBitBtnStammdatenDrucken() const;
+    QPushButton* TBitBtnStammdatenPreview() const;
+    /// The report of RadioGrpDrucken: 0 "Diese Maschine" (the machine card), 1 "Alle
+    /// Maschinen" (the list of all machines); -1 before one is chosen.
+    int itemIndex() const;
+    void setItemIndex(int index);
+    /// Print and preview the chosen report: kind 4 for item 0, kind 7 otherwise.
+    void TBitBtnStammdatenDruckenClick();
+    void TBitBtnStammdatenPreviewClick();
+
     /// The context menu of the appointment edits and the edit it was opened on.
     QMenu* TPopupMenuTermin() const { return popupMenuTermin_; }
     QAction* NchstenTermin1() const { return nchstenTermin1_; }
@@ -40,7 +54,10 @@ public:
     void setPopupZiel(QWidget* target) { popupZiel_ = target; }
 
 private:
+    void drucken(int modus);
+
     std::unique_ptr<Ui::TStammdatenSeite> ui;
+    QButtonGroup* druckAuswahl_ = nullptr;
     QMenu* popupMenuTermin_ = nullptr;
     QAction* nchstenTermin1_ = nullptr;
     QWidget* popupZiel_ = nullptr;

@@ -57,6 +57,10 @@ public:
                      const QString& projectFile) override;
 
 private:
+    /// Whether "Abbrechen" was pressed; asks the frontend at most every few milliseconds
+    /// unless `now`.
+    bool cancelled(bool now);
+
     Frontend& frontend_;
     std::unique_ptr<EngineState> state_;
 };

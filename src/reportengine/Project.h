@@ -22,6 +22,8 @@ struct FontSpec {
     bool bold = false;
     bool italic = false;
     QJsonObject extra; ///< keys this program does not know, written back unchanged
+
+    friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 
 enum class Align { Left, Center, Right };
@@ -32,10 +34,12 @@ enum class Align { Left, Center, Right };
 struct ValueFormat {
     enum class Kind { Text, Date, Number, Money, Hours };
     Kind kind = Kind::Text;
-    int decimals = 0;      ///< Number only; Money always 2, Hours 0
-    bool grouping = true;  ///< thousands separator for Number/Money/Hours ("1.234,56")
-    QString suffix;        ///< appended when the value is not empty, e.g. " L" or " €"
+    int decimals = 0;     ///< Number only; Money always 2, Hours 0
+    bool grouping = true; ///< thousands separator for Number/Money/Hours ("1.234,56")
+    QString suffix;       ///< appended when the value is not empty, e.g. " L" or " €"
     QJsonObject extra;
+
+    friend bool operator==(const ValueFormat&, const ValueFormat&) = default;
 };
 
 /// One thing on a band or a card page. Geometry is relative to the band's top left corner
@@ -56,11 +60,13 @@ struct Item {
     ValueFormat format;
     FontSpec font;
     Align align = Align::Left;
-    bool wrap = false;      ///< Text/Value: break into lines and let the band grow
-    bool frame = false;     ///< Text/Value: a thin frame around the item
-    Hmm lineWidth = 20;     ///< Line/Rect/frame: pen width (0.2 mm)
-    bool fill = false;      ///< Rect: filled light grey
+    bool wrap = false;  ///< Text/Value: break into lines and let the band grow
+    bool frame = false; ///< Text/Value: a thin frame around the item
+    Hmm lineWidth = 20; ///< Line/Rect/frame: pen width (0.2 mm)
+    bool fill = false;  ///< Rect: filled light grey
     QJsonObject extra;
+
+    friend bool operator==(const Item&, const Item&) = default;
 };
 
 /// A table column of a list project: its title in the table header, its cell in the data
@@ -73,6 +79,8 @@ struct Column {
     ValueFormat format; ///< applied to each reference of content without its own format
     bool sum = false;   ///< running total in the carry-over lines, total in the footer
     QJsonObject extra;
+
+    friend bool operator==(const Column&, const Column&) = default;
 };
 
 struct Band {
@@ -80,6 +88,8 @@ struct Band {
     Hmm height = 0;       ///< minimum height; a data row grows with wrapping text
     std::vector<Item> items;
     QJsonObject extra;
+
+    friend bool operator==(const Band&, const Band&) = default;
 };
 
 struct PageSetup {
@@ -87,6 +97,12 @@ struct PageSetup {
     Hmm height = 29700;
     Hmm marginLeft = 2000, marginTop = 1500, marginRight = 1500, marginBottom = 1500;
     QJsonObject extra;
+    QJsonObject marginsExtra; ///< unknown keys of "margins"
+
+    Hmm printableWidth() const { return width - marginLeft - marginRight; }
+    Hmm printableHeight() const { return height - marginTop - marginBottom; }
+
+    friend bool operator==(const PageSetup&, const PageSetup&) = default;
 };
 
 /// A report project: what a report looks like, without its data. Loaded from and saved to
@@ -101,27 +117,50 @@ struct Project {
     FontSpec font{QStringLiteral("DejaVu Sans"), 9.0, false, false, {}};
 
     // list projects
-    Band pageHeaderFirst;    ///< first page; absent: pageHeader on the first page too
-    Band pageHeader;         ///< every page (other pages when pageHeaderFirst is present)
-    Band tableHeader;        ///< above the column titles, repeated on every page
+    Band pageHeaderFirst;        ///< first page; absent: pageHeader on the first page too
+    Band pageHeader;             ///< every page (other pages when pageHeaderFirst is present)
+    Band tableHeader;            ///< above the column titles, repeated on every page
     Hmm columnTitleHeight = 600; ///< "table": "titleHeight"
     FontSpec columnTitleFont{{}, 0.0, true, false, {}}; ///< "table": "titleFont"
-    Band dataRow;            ///< one per record; the columns' cells are drawn on it
-    Band carryOver;          ///< "Übertrag": foot of a full page and head of the next
-    Band tableFooter;        ///< totals of the sum columns
-    Band pageFooter;         ///< bottom of every page
-    Band reportEnd;          ///< once, after the table's footer
+    Band dataRow;     ///< one per record; the columns' cells are drawn on it
+    Band carryOver;   ///< "Übertrag": foot of a full page and head of the next
+    Band tableFooter; ///< totals of the sum columns
+    Band pageFooter;  ///< bottom of every page
+    Band reportEnd;   ///< once, after the table's footer
     std::vector<Column> columns;
-    bool gridLines = true;   ///< thin lines between rows and around the table
+    bool gridLines = true; ///< thin lines between rows and around the table
 
     // card projects: one free page
     std::vector<Item> items;
 
     QJsonObject extra;
+    QJsonObject bandsExtra; ///< unknown keys of "bands" (bands of a newer program)
+    QJsonObject tableExtra; ///< unknown keys of "table"
+
+    friend bool operator==(const Project&, const Project&) = default;
 };
 
+/// What parseProject() accepts. Anything beyond is not a sound project (or not one of
+/// ours) and is refused, so the layout never meets absurd numbers.
+namespace limits {
+inline constexpr qsizetype MaxFileBytes = 4 * 1024 * 1024;
+inline constexpr Hmm MinPageSize = 5000;     ///< 50 mm
+inline constexpr Hmm MaxPageSize = 100000;   ///< 1 m
+inline constexpr Hmm MinPrintable = 2000;    ///< 20 mm of printable width and height
+inline constexpr Hmm MaxCoordinate = 100000; ///< positions and sizes within ±1 m
+inline constexpr int MaxItemsPerBand = 500;
+inline constexpr int MaxCardItems = 2000;
+inline constexpr int MaxColumns = 64;
+inline constexpr qsizetype MaxTextLength = 64000;
+inline constexpr double MinFontSize = 1.0; ///< points
+inline constexpr double MaxFontSize = 200.0;
+inline constexpr int MaxDecimals = 6;
+} // namespace limits
+
 /// Reads a project; nullopt with a reason for anything that is not a sound project of a
-/// version this program knows. Never throws, never hangs, for any bytes.
+/// version this program knows. Never throws, never hangs, for any bytes. Missing keys take
+/// their defaults; a known key of the wrong type, a value outside `limits` or an unknown
+/// kind/align name refuse the file; band heights beyond the printable height are cut to it.
 std::optional<Project> parseProject(const QByteArray& bytes, QString* error = nullptr);
 /// The JSON text of a project; parseProject(saveProject(p)) gives p back, unknown keys
 /// included.

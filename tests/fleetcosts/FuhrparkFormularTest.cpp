@@ -70,6 +70,8 @@ TEST_F(FuhrparkTest, EveryShowingComputesAndNamesTheFilterInForce)
     QCoreApplication::processEvents(); // the computation runs once the window shows
     EXPECT_EQ(spalte(u"KfzNr"_s), (QStringList{u"B1"_s, u"B2"_s}));
     EXPECT_EQ(text(u"LblFilter"_s), u"Gruppe = Bagger"_s);
+    // the fleet report names the period and the filter
+    EXPECT_EQ(fenster().Zeitraumtext(), u"Auswertungszeitraum: Alle Daten (Gruppe = Bagger)"_s);
     fenster().hide();
 
     maschine(u"W1"_s, u"Walze"_s);
@@ -79,6 +81,7 @@ TEST_F(FuhrparkTest, EveryShowingComputesAndNamesTheFilterInForce)
     QCoreApplication::processEvents(); // the computation runs once the window shows
     EXPECT_EQ(spalte(u"KfzNr"_s), (QStringList{u"B1"_s, u"B2"_s, u"W1"_s}));
     EXPECT_EQ(text(u"LblFilter"_s), QString());
+    EXPECT_EQ(fenster().Zeitraumtext(), u"Auswertungszeitraum: Alle Daten"_s);
     EXPECT_TRUE(dialogs_.messages.isEmpty());
 }
 

@@ -1,0 +1,139 @@
+#include "reportengine/LayoutResources.h"
+
+#include <QFile>
+#include <QSvgRenderer>
+#include <QTextLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace reportengine {
+
+namespace {
+
+// A picture file larger than this is no logo or chart; it is not read.
+constexpr qint64 MaxPictureBytes = 32 * 1024 * 1024;
+
+bool looksLikeSvg(const QByteArray& bytes)
+{
+    // An SVG file opens with an XML declaration, a comment or the <svg> element itself;
+    // its root element shows within the first few kilobytes.
+    const QByteArray head = bytes.left(4096);
+    const QByteArray trimmed = head.trimmed();
+    const bool xml = trimmed.startsWith("<?xml") || trimmed.startsWith("<svg") ||
+                     trimmed.startsWith("<!--") || trimmed.startsWith("\xEF\xBB\xBF<");
+    return xml && head.contains("<svg");
+}
+
+void trimTrailingSpaces(QString& line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && line[end - 1].isSpace())
+        --end;
+    line.truncate(end);
+}
+
+} // namespace
+
+QFont layoutFont(const QString& family, double points, bool bold, bool italic)
+{
+    QFont font(family);
+    font.setPixelSize(std::max(1, int(std::lround(points * 2540.0 / 72.0))));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+FontCache::FontCache(std::vector<QFont>& fonts, const FontSpec& base) : fonts_(fonts), base_(base)
+{
+    if (base_.family.isEmpty())
+        base_.family = u"DejaVu Sans"_s;
+    if (base_.pointSize <= 0)
+        base_.pointSize = 9.0;
+}
+
+const FontCache::Entry& FontCache::get(const FontSpec& spec)
+{
+    const QString& family = spec.family.isEmpty() ? base_.family : spec.family;
+    const double points = spec.pointSize > 0 ? spec.pointSize : base_.pointSize;
+    const bool bold = spec.bold || base_.bold;
+    const bool italic = spec.italic || base_.italic;
+    const QString key = u"%1|%2|%3%4"_s.arg(family).arg(points).arg(int(bold)).arg(int(italic));
+    const auto it = byKey_.constFind(key);
+    if (it != byKey_.constEnd())
+        return entries_[*it];
+
+    QFont font = layoutFont(family, points, bold, italic);
+    QFontMetricsF metrics(font);
+    const auto index = quint16(fonts_.size());
+    fonts_.push_back(font);
+    const Hmm lineHeight = std::max<Hmm>(1, Hmm(std::ceil(metrics.lineSpacing())));
+    entries_.push_back({std::move(font), metrics, index, lineHeight});
+    byKey_.insert(key, entries_.size() - 1);
+    return entries_.back();
+}
+
+void breakLines(const QString& text, const FontCache::Entry& font, Hmm width, bool wrap,
+                std::vector<QString>& lines)
+{
+    const qreal room = std::max<Hmm>(width, 1);
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = text.indexOf(u'\n', start);
+        const bool last = end < 0;
+        if (last)
+            end = text.size();
+        qsizetype length = end - start;
+        if (length > 0 && text[end - 1] == u'\r')
+            --length;
+        QString paragraph = start == 0 && last ? text : text.mid(start, length);
+        if (!wrap || font.metrics.horizontalAdvance(paragraph) <= room) {
+            lines.push_back(std::move(paragraph));
+        } else {
+            QTextLayout layout(paragraph, font.font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(room);
+                QString part = paragraph.mid(line.textStart(), line.textLength());
+                trimTrailingSpaces(part);
+                lines.push_back(std::move(part));
+            }
+            layout.endLayout();
+        }
+        if (last)
+            break;
+        start = end + 1;
+    }
+}
+
+int PictureCache::get(const QString& fileName)
+{
+    const auto it = byName_.constFind(fileName);
+    if (it != byName_.constEnd())
+        return *it;
+    int index = -1;
+    QFile file(fileName);
+    if (!fileName.isEmpty() && file.open(QIODevice::ReadOnly) && file.size() <= MaxPictureBytes) {
+        const QByteArray bytes = file.read(MaxPictureBytes);
+        Picture picture;
+        if (looksLikeSvg(bytes)) {
+            if (QSvgRenderer(bytes).isValid())
+                picture.svg = bytes;
+        } else {
+            picture.image = QImage::fromData(bytes);
+        }
+        if (!picture.svg.isEmpty() || !picture.image.isNull()) {
+            index = int(pictures_.size());
+            pictures_.push_back(std::move(picture));
+        }
+    }
+    byName_.insert(fileName, index);
+    return index;
+}
+
+} // namespace reportengine

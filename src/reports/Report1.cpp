@@ -1,0 +1,225 @@
+#include "reports/Report1.h"
+
+#include "data/DataMod.h"
+#include "engine/Table.h"
+#include "reportengine/ReportEngine.h"
+#include "reports/ReportLauf.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using reportengine::ProjectType;
+
+// The default projects live in this static library; a resource nothing refers to would be
+// dropped by the linker.
+static void berichteEinbinden()
+{
+    Q_INIT_RESOURCE(berichte);
+}
+
+namespace {
+
+reportengine::ReportEngine* reportEngine_ = nullptr;
+DruckQuellen quellen_;
+
+enum class Fenster { Haupt, Termine, Fuhrpark };
+
+// One entry of the catalogue; see Report1.h.
+struct Bericht {
+    QString projekt;
+    ProjectType typ;
+    QString alias; ///< empty: no report table
+    QString tabelle;
+    bool verknuepft; ///< only the current machine's rows (master link on IdentNummer)
+    QString index;
+    Fenster eltern;
+};
+
+std::optional<Bericht> katalog(int art)
+{
+    const QString gemeinsam = u"Kestrova"_s;
+    const QString privat = u"KestrovaPriv"_s;
+    switch (art) {
+    case 0:
+        return Bericht{u"Mon_Ueb.lst"_s, ProjectType::List, gemeinsam, u"KfzMonat.db"_s, true,
+                       u"IdentNummer"_s, Fenster::Haupt};
+    case 1:
+        return Bericht{u"Mon_Aus.crd"_s, ProjectType::Card, {}, {}, false, {}, Fenster::Haupt};
+    case 2:
+        return Bericht{u"VarKost.lst"_s, ProjectType::List, gemeinsam, u"KfzVar.db"_s, true,
+                       u"IdentNummer"_s, Fenster::Haupt};
+    case 4:
+        return Bericht{u"Stammdat.crd"_s, ProjectType::Card, gemeinsam, u"KfzStamm.db"_s, false, {},
+                       Fenster::Haupt};
+    case 5:
+        return Bericht{u"Termine.lst"_s, ProjectType::List, privat, u"Termine.db"_s, false, {},
+                       Fenster::Termine};
+    case 6:
+        return Bericht{u"Historie.lst"_s, ProjectType::List, gemeinsam, u"KfzHisto.db"_s, true,
+                       u"KfzNr"_s,        Fenster::Haupt};
+    case 7:
+        return Bericht{u"StammLis.lst"_s, ProjectType::List, gemeinsam, u"KfzStamm.db"_s, false, {},
+                       Fenster::Haupt};
+    case 8:
+        return Bericht{u"Fuhrpark.lst"_s, ProjectType::List, privat, u"KfzFuKst.db"_s, false, {},
+                       Fenster::Fuhrpark};
+    default:
+        return std::nullopt;
+    }
+}
+
+QObject* fenster(Fenster welches)
+{
+    switch (welches) {
+    case Fenster::Termine:
+        return quellen_.terminFenster;
+    case Fenster::Fuhrpark:
+        return quellen_.fuhrparkFenster;
+    case Fenster::Haupt:
+        break;
+    }
+    return quellen_.hauptFenster;
+}
+
+template <typename Schritt> void ohneFehler(Schritt schritt) noexcept
+{
+    try {
+        schritt();
+    } catch (...) {
+        // the clean-up goes on with its other steps
+    }
+}
+
+// The frame of every run: the hourglass from its start, and at its end, however it ends,
+// the report table closed and unconfigured and the cursor normal again.
+class Rahmen {
+public:
+    Rahmen() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Rahmen()
+    {
+        if (DataModule1) {
+            engine::Table* t = DataModule1->TTblVar;
+            ohneFehler([t] { t->close(); });
+            ohneFehler([t] { t->setIndexFieldNames(QString()); });
+            ohneFehler([t] { t->setMasterSource(nullptr); });
+            ohneFehler([t] { t->setMasterFields(QString()); });
+            ohneFehler([t] { t->setFilter(QString()); });
+            ohneFehler([t] { t->setFiltered(false); });
+        }
+        report1::lauf() = {};
+        QGuiApplication::restoreOverrideCursor();
+    }
+    Rahmen(const Rahmen&) = delete;
+    Rahmen& operator=(const Rahmen&) = delete;
+};
+
+// Opens the report table of a kind as the catalogue says and defines its variables and
+// fields. `jahresfilter`: the month overview is printed as the tab shows it, one year or all.
+void einrichten(int art, const Bericht& bericht, bool jahresfilter)
+{
+    report1::Lauf& lauf = report1::lauf();
+    lauf.aktiv = true;
+    lauf.art = art;
+    lauf.projekt = bericht.projekt;
+    lauf.typ = bericht.typ;
+    lauf.eltern = fenster(bericht.eltern);
+    if (!bericht.tabelle.isEmpty()) {
+        engine::Table* t = DataModule1->TTblVar;
+        t->close();
+        // every stored field of the table, whatever the last borrower declared
+        t->setFieldDecls({});
+        t->setDatabaseName(bericht.alias);
+        t->setTableName(bericht.tabelle);
+        if (bericht.verknuepft) {
+            t->setMasterSource(DataModule1->TDataSrcMain);
+            t->setMasterFields(u"IdentNummer"_s);
+        }
+        t->setIndexFieldNames(bericht.index);
+        if (art == 0 && jahresfilter && !DataModule1->TTblMonatKosten->filter().isEmpty()) {
+            const QString jahr = quellen_.hauptfensterText
+                                     ? quellen_.hauptfensterText(u"ComboBoxJahr"_s)
+                                     : QString();
+            t->setFilter(u"AuswJahr = "_s + jahr);
+            t->setFiltered(true);
+        }
+        t->open();
+        if (art == 4)
+            t->gotoCurrent(*DataModule1->TTblMain);
+        lauf.tabelle = t;
+    }
+    report1::variablenDefinieren(*reportEngine_, art);
+    report1::felderDefinieren(*reportEngine_, art);
+}
+
+// A request while a run is under way (from an event the engine's dialogs let through) would
+// take the report table from under it.
+bool laeuftSchon()
+{
+    return report1::lauf().aktiv;
+}
+
+} // namespace
+
+namespace report1 {
+Lauf& lauf()
+{
+    static Lauf laufend;
+    return laufend;
+}
+} // namespace report1
+
+void setReportEngine(reportengine::ReportEngine* engine)
+{
+    static const bool eingebunden = (berichteEinbinden(), true);
+    Q_UNUSED(eingebunden);
+    reportEngine_ = engine;
+}
+
+reportengine::ReportEngine* reportEngine()
+{
+    return reportEngine_;
+}
+
+void setDruckQuellen(const DruckQuellen& quellen)
+{
+    quellen_ = quellen;
+}
+
+const DruckQuellen& druckQuellen()
+{
+    return quellen_;
+}
+
+void ReportDrucken(int art, int modus)
+{
+    if (laeuftSchon())
+        return;
+    const Rahmen rahmen;
+    const std::optional<Bericht> bericht = katalog(art);
+    if (!bericht || !reportEngine_ || !DataModule1)
+        return;
+    einrichten(art, *bericht, true);
+    const bool vorschau = modus == 2;
+    if (bericht->typ == ProjectType::List)
+        ListeDrucken(vorschau);
+    else
+        KarteDrucken(vorschau);
+}
+
+void ReportDesigner(int art)
+{
+    if (laeuftSchon())
+        return;
+    const Rahmen rahmen;
+    const std::optional<Bericht> bericht = katalog(art);
+    if (!bericht || !reportEngine_ || !DataModule1)
+        return;
+    einrichten(art, *bericht, false);
+    QObject* eltern = quellen_.einstellungenFenster ? quellen_.einstellungenFenster.data()
+                                                    : quellen_.hauptFenster.data();
+    reportEngine_->defineLayout(eltern, u"Title"_s, int(bericht->typ) + reportengine::FixedProject,
+                                bericht->projekt);
+}

@@ -1,0 +1,253 @@
+// The print and preview buttons of the main window's tabs, of the due-appointment window and
+// of the fleet-cost window: their checks and messages, and what they hand to the driver.
+
+#include "MainFixture.h"
+
+#include "appointments/TerminFormular.h"
+#include "fleetcosts/FuhrparkKostenFormular.h"
+#include "main/HistorieSeite.h"
+#include "main/KostenSeite.h"
+#include "main/MonatsauswertungSeite.h"
+#include "main/MonatsuebersichtSeite.h"
+#include "main/StammdatenSeite.h"
+#include "reportengine/Engine.h"
+#include "reports/Report1.h"
+#include "reports/ScriptedEngine.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+using dbui::Button;
+using dbui::MessageKind;
+
+class DruckTest : public MainWindowTest {
+protected:
+    // Machine LEER without any rows, machine VOLL with a cost line, a history row and month
+    // rows of 2003 and 2004; read mode; a scripted engine behind the driver.
+    void starten()
+    {
+        start([](TDataModule1& dm) {
+            addMachines(dm, {{u"LEER"_s}, {u"VOLL"_s}});
+            setSetting(dm.TTblEinstellungenAllgem, u"NameFreitermin1"_s, u"Kranprüfung"_s);
+            ASSERT_TRUE(dm.TTblMain->locate(u"IdentNummer"_s, u"VOLL"_s, {}));
+            engine::Table& kosten = *dm.TTblVarKosten;
+            kosten.beforePost = nullptr; // as booked earlier, past the booking rules
+            kosten.afterPost = nullptr;
+            kosten.append();
+            kosten.fieldByName(u"BelegDatum"_s)->setAsDate(QDate(2004, 3, 5));
+            kosten.fieldByName(u"BelegNummer"_s)->setAsString(u"K1"_s);
+            kosten.post();
+            dm.TTblHistorie->insertRecord({u"VOLL"_s, QDate(2004, 1, 1), 0, {}, {}, {}, {}});
+            for (const QString& jahr : {u"2003"_s, u"2004"_s})
+                dm.TTblMonatKosten->insertRecord(
+                    {u"VOLL"_s, jahr, 1, u"Januar"_s, 10, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        });
+        setReportEngine(&engine);
+        dialogs_.messages.clear();
+    }
+    void TearDown() override
+    {
+        setReportEngine(nullptr);
+        MainWindowTest::TearDown();
+    }
+    QPushButton* knopf(const QString& name)
+    {
+        auto* button = find<QPushButton>(name);
+        EXPECT_NE(button, nullptr) << qPrintable(name);
+        return button;
+    }
+    QStringList starts() const { return engine.callsStartingWith(u"printWithBoxStart "_s); }
+
+    testutil::ScriptedEngine engine;
+};
+
+TEST_F(DruckTest, DasProgrammDrucktMitSeinerEngineUndDenEingebautenProjekten)
+{
+    start();
+    auto* eigene = dynamic_cast<reportengine::Engine*>(reportEngine());
+    ASSERT_NE(eigene, nullptr);
+    for (const QString& projekt :
+         {u"Mon_Ueb.lst"_s, u"Mon_Aus.crd"_s, u"VarKost.lst"_s, u"Stammdat.crd"_s, u"Termine.lst"_s,
+          u"Historie.lst"_s, u"StammLis.lst"_s, u"Fuhrpark.lst"_s})
+        EXPECT_EQ(eigene->resolveProject(projekt), u":/berichte/"_s + projekt);
+    program_.reset();
+    EXPECT_EQ(reportEngine(), nullptr);
+}
+
+TEST_F(DruckTest, DieKnoepfePruefenIhreTabelleUndDruckenIhrenBericht)
+{
+    starten();
+    struct Fall {
+        QWidget* seite;
+        QString drucken, vorschau;
+        QString keineZeilen; // empty: no check
+        QString projekt;
+    };
+    const QList<Fall> faelle{
+        {window().TabKosten(), u"TBitBtnVarKostenDrucken"_s, u"TBitBtnVarKostenVorschau"_s,
+         u"Sie haben noch keine var. Kosten für diese Maschine eingegeben"_s, u"VarKost.lst"_s},
+        {window().TabMonatsuebersicht(), u"TBitBtnMonatsuebersichtDrucken"_s,
+         u"TBitBtnMonatsuebersichtVorschau"_s, u"Zur Zeit ist keine Monatsauswertung zu drucken"_s,
+         u"Mon_Ueb.lst"_s},
+        {window().TabHistorie(), u"BitBtnHistorieDrucken"_s, u"BitBtnHistorieVorschau"_s,
+         u"Sie haben noch keine Historie für diese Maschine angelegt"_s, u"Historie.lst"_s},
+        {window().TabMonatsAuswertung(), u"TBitBtnMonatsauswertungDrucken"_s,
+         u"TBitBtnMonatsauswertungVorschau"_s, QString(), u"Mon_Aus.crd"_s},
+        {window().TabStammDaten(), u"TBitBtnStammdatenDrucken"_s, u"TBitBtnStammdatenPreview"_s,
+         QString(), u"Stammdat.crd"_s},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(qPrintable(fall.drucken));
+        tab(fall.seite);
+        const QString typ = fall.projekt.endsWith(u".crd"_s) ? u"3 "_s : u"2 "_s;
+        for (const QString& name : {fall.drucken, fall.vorschau}) {
+            QPushButton* button = knopf(name);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isEnabled()); // in read mode too: printing changes nothing
+            gehe(u"LEER"_s);
+            engine.calls.clear();
+            dialogs_.messages.clear();
+            button->click();
+            if (fall.keineZeilen.isEmpty()) {
+                EXPECT_EQ(starts().size(), 1);
+            } else {
+                EXPECT_TRUE(engine.calls.isEmpty());
+                ASSERT_EQ(dialogs_.messages.size(), 1);
+                EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Information);
+                EXPECT_EQ(dialogs_.messages[0].text, fall.keineZeilen);
+                EXPECT_EQ(dialogs_.messages[0].buttons, QList<Button>{Button::Ok});
+            }
+
+            gehe(u"VOLL"_s);
+            engine.calls.clear();
+            dialogs_.messages.clear();
+            button->click();
+            const QString ziel =
+                name == fall.drucken ? u" 256 Drucke..."_s : u" 512 Drucke in Vorschau..."_s;
+            EXPECT_EQ(starts(), QStringList{typ + fall.projekt + ziel});
+            EXPECT_EQ(engine.lastParent, HauptFormular);
+            EXPECT_TRUE(dialogs_.messages.isEmpty());
+        }
+    }
+    EXPECT_FALSE(window().inChangeMode());
+}
+
+TEST_F(DruckTest, DieKnoepfeTragenIhreBeschriftungen)
+{
+    starten();
+    const QList<std::pair<QString, QString>> paare{
+        {u"TBitBtnVarKostenDrucken"_s, u"TBitBtnVarKostenVorschau"_s},
+        {u"TBitBtnMonatsauswertungDrucken"_s, u"TBitBtnMonatsauswertungVorschau"_s},
+        {u"TBitBtnMonatsuebersichtDrucken"_s, u"TBitBtnMonatsuebersichtVorschau"_s},
+        {u"BitBtnHistorieDrucken"_s, u"BitBtnHistorieVorschau"_s},
+        {u"TBitBtnStammdatenDrucken"_s, u"TBitBtnStammdatenPreview"_s}};
+    for (const auto& [drucken, vorschau] : paare) {
+        ASSERT_NE(knopf(drucken), nullptr);
+        ASSERT_NE(knopf(vorschau), nullptr);
+        EXPECT_EQ(knopf(drucken)->text(), u"D&rucken"_s);
+        EXPECT_EQ(knopf(vorschau)->text(), u"&Vorschau"_s);
+    }
+    QGroupBox* gruppe = find<QGroupBox>(u"RadioGrpDrucken"_s);
+    ASSERT_NE(gruppe, nullptr);
+    EXPECT_EQ(gruppe->title(), u"Welchen Report drucken.."_s);
+    QStringList eintraege;
+    for (const QRadioButton* eintrag : gruppe->findChildren<QRadioButton*>())
+        eintraege << eintrag->text();
+    EXPECT_EQ(eintraege, (QStringList{u"Diese Maschine"_s, u"Alle Maschinen"_s}));
+    EXPECT_EQ(window().stammdaten()->itemIndex(), 0);
+}
+
+TEST_F(DruckTest, DieStammdatenDruckenDieseOderAlleMaschinen)
+{
+    starten();
+    gehe(u"VOLL"_s);
+    knopf(u"TBitBtnStammdatenPreview"_s)->click();
+    EXPECT_EQ(starts(), QStringList{u"3 Stammdat.crd 512 Drucke in Vorschau..."_s});
+    EXPECT_EQ(engine.variables.value(u"IdentNummer"_s), u"VOLL"_s);
+
+    find<QRadioButton>(u"RadioDruckenAlleMaschinen"_s)->click();
+    EXPECT_EQ(window().stammdaten()->itemIndex(), 1);
+    engine.calls.clear();
+    knopf(u"TBitBtnStammdatenDrucken"_s)->click();
+    EXPECT_EQ(starts(), QStringList{u"2 StammLis.lst 256 Drucke..."_s});
+    EXPECT_EQ(engine.rowsPrinted(), (QStringList{u"LEER"_s, u"VOLL"_s}));
+    // the user's name of the first free appointment, as the tab shows it
+    EXPECT_EQ(engine.fields.value(u"NameFreierTermin1"_s), u"Kranprüfung"_s);
+}
+
+TEST_F(DruckTest, DerDruckZeigtWasDieReiterZeigen)
+{
+    starten();
+    gehe(u"VOLL"_s);
+    tab(window().TabMonatsAuswertung());
+    knopf(u"TBitBtnMonatsauswertungDrucken"_s)->click();
+    const TMonatsauswertungSeite& auswertung = *window().monatsauswertung();
+    EXPECT_EQ(engine.variables.value(u"MonatMonatsauswertung"_s),
+              auswertung.CmbBoxMonatsauswertungMonat()->currentText());
+    EXPECT_EQ(engine.variables.value(u"JahrMonatsauswertung"_s),
+              auswertung.CmbBoxMonatsauswertungJahr()->currentText());
+    EXPECT_FALSE(engine.variables.value(u"JahrMonatsauswertung"_s).isEmpty());
+    EXPECT_EQ(engine.variables.value(u"VarKostenReparatur"_s),
+              find<QLabel>(u"TLblReparaturKostenMonat"_s)->text());
+    EXPECT_EQ(engine.variables.value(u"SummeBetriebsstunden"_s),
+              find<QLabel>(u"TLblSummeBetriebsstunden"_s)->text());
+
+    // the overview as it shows: all years, then one
+    tab(window().TabMonatsuebersicht());
+    engine.rowKey = u"AuswJahr"_s;
+    engine.calls.clear();
+    knopf(u"TBitBtnMonatsuebersichtDrucken"_s)->click();
+    EXPECT_EQ(engine.rowsPrinted(), (QStringList{u"2003"_s, u"2004"_s}));
+    TMonatsuebersichtSeite& uebersicht = *window().monatsuebersicht();
+    uebersicht.setItemIndex(1);
+    uebersicht.ComboBoxJahr()->setCurrentText(u"2004"_s);
+    // the fleet window's year box of the same name is not the overview's
+    auto* fuhrparkJahr = FuhrparkKostenFormular->findChild<QComboBox*>(u"ComboBoxJahr"_s);
+    ASSERT_NE(fuhrparkJahr, nullptr);
+    const QSignalBlocker stumm(fuhrparkJahr);
+    fuhrparkJahr->setCurrentText(u"2003"_s);
+    engine.calls.clear();
+    knopf(u"TBitBtnMonatsuebersichtVorschau"_s)->click();
+    EXPECT_EQ(engine.rowsPrinted(), QStringList{u"2004"_s});
+}
+
+TEST_F(DruckTest, DieTermineUndDieFuhrparkkostenDruckenUeberDenTreiber)
+{
+    starten();
+    DataModule1->TTblTermine->insertRecord({u"VOLL"_s, {}, u"VOLL Bezeichnung"_s});
+    TerminFormular->TLblTerminart()->setText(u"Fällige TÜV-Termine"_s);
+    TerminFormular->TBitBtnTermineVorschau()->click();
+    EXPECT_EQ(starts(), QStringList{u"2 Termine.lst 512 Drucke in Vorschau..."_s});
+    EXPECT_EQ(engine.lastParent, TerminFormular);
+    EXPECT_EQ(engine.variables.value(u"Terminart"_s), u"Fällige TÜV-Termine"_s);
+
+    engine.calls.clear();
+    FuhrparkKostenFormular->ZeigeAuswertungszeitraum(QString(), u"2004"_s);
+    FuhrparkKostenFormular->findChild<QPushButton*>(u"TBitBtnAlleFahrzeugeAuswertungDrucken"_s)
+        ->click();
+    EXPECT_EQ(starts(), QStringList{u"2 Fuhrpark.lst 256 Drucke..."_s});
+    EXPECT_EQ(engine.lastParent, FuhrparkKostenFormular);
+    EXPECT_EQ(engine.variables.value(u"Zeitraum"_s), u"Auswertungszeitraum: Jahr 2004"_s);
+    EXPECT_EQ(engine.variables.value(u"Diagramm"_s),
+              QDir(install_.dir()).canonicalPath() + u"/Fuhrpks~.wmf"_s);
+    EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
+TEST_F(DruckTest, EinFehlerhafterReportMeldetSich)
+{
+    starten();
+    engine.startResult = reportengine::BadProject;
+    gehe(u"VOLL"_s);
+    tab(window().TabHistorie());
+    knopf(u"BitBtnHistorieDrucken"_s)->click();
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(dialogs_.messages[0].text, u"Fehlerhafter Report"_s);
+    EXPECT_FALSE(DataModule1->TTblVar->isActive());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}

@@ -1,0 +1,547 @@
+// The layout pass: what lands on which page, checked on the drawing primitives.
+
+#include "reportengine/Layout.h"
+#include "reportengine/DocumentData.h"
+#include "reportengine/Project.h"
+
+#include "util/QtPrinters.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+using namespace Qt::StringLiterals;
+using namespace reportengine;
+
+namespace {
+
+using Fields = std::map<QString, QString>;
+
+Item textItem(Hmm x, Hmm y, Hmm w, Hmm h, const QString& text, Align align = Align::Left)
+{
+    Item item;
+    item.kind = Item::Kind::Text;
+    item.x = x;
+    item.y = y;
+    item.width = w;
+    item.height = h;
+    item.text = text;
+    item.align = align;
+    return item;
+}
+
+Band band(Hmm height, std::vector<Item> items = {})
+{
+    Band b;
+    b.present = true;
+    b.height = height;
+    b.items = std::move(items);
+    return b;
+}
+
+// A4 portrait, 175 x 267 mm printable; a header of 20 mm, column titles of 8 mm, rows of
+// at least 10 mm, a page footer of 10 mm.
+Project listProject()
+{
+    Project p;
+    p.title = u"Var. Kosten"_s;
+    p.pageHeader = band(2000, {textItem(0, 0, 10000, 600, u"Kopf {IdentNummer}"_s)});
+    p.pageFooter =
+        band(1000, {textItem(0, 300, 17500, 500, u"Seite {Seite} von {Seiten}"_s, Align::Right)});
+    p.columnTitleHeight = 800;
+    p.dataRow = band(1000);
+    p.columns.push_back({u"Datum"_s,
+                         u"{BelegDatum}"_s,
+                         3000,
+                         Align::Left,
+                         {ValueFormat::Kind::Date, 0, true, {}, {}},
+                         false,
+                         {}});
+    p.columns.push_back({u"Text"_s, u"{Bemerkung}"_s, 8000, Align::Left, {}, false, {}});
+    p.columns.push_back({u"Betrag"_s,
+                         u"{Betrag}"_s,
+                         3000,
+                         Align::Right,
+                         {ValueFormat::Kind::Money, 0, true, {}, {}},
+                         true,
+                         {}});
+    return p;
+}
+
+const Hmm PrintableTop = 1500;
+const Hmm PrintableBottom = 29700 - 1500;
+
+struct Result {
+    std::shared_ptr<DocumentData> data;
+    int pageFulls = 0;
+    int rowsOnFirstPage = 0;
+    int rowsPerPage = 0;
+};
+
+// Lays out the rows the way the engine's caller does: a row that does not fit is offered
+// again on a new page, and so is the table's end.
+Result layOut(const Project& project, const std::vector<Fields>& rows,
+              const Fields& variables = {{u"IdentNummer"_s, u"B-101"_s}})
+{
+    ValueTable fieldTable, variableTable;
+    for (const auto& [name, value] : variables)
+        variableTable.set(name, value);
+    Result result;
+    Layout layout(project, fieldTable, variableTable, QDate(2026, 12, 24));
+    result.rowsOnFirstPage = layout.rowsOnFirstPage();
+    result.rowsPerPage = layout.rowsPerPage();
+    layout.beginPage();
+    for (const Fields& row : rows) {
+        for (const auto& [name, value] : row)
+            fieldTable.set(name, value);
+        if (!layout.addRow()) {
+            ++result.pageFulls;
+            layout.beginPage();
+            EXPECT_TRUE(layout.addRow()) << "a row must fit on a new page";
+        }
+    }
+    if (!layout.addTableEnd()) {
+        layout.beginPage();
+        EXPECT_TRUE(layout.addTableEnd());
+    }
+    result.data = layout.finish();
+    return result;
+}
+
+std::vector<Fields> amounts(int count, const QString& amount = u"0,10"_s)
+{
+    std::vector<Fields> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({{u"BelegDatum"_s, u"2004-03-15"_s},
+                        {u"Bemerkung"_s, u"Beleg %1"_s.arg(i)},
+                        {u"Betrag"_s, amount}});
+    return rows;
+}
+
+const DocumentData& dataOf(const Result& r)
+{
+    return *r.data;
+}
+
+std::vector<const Primitive*> texts(const DocumentData& d, std::size_t page,
+                                    const QString& text = {})
+{
+    std::vector<const Primitive*> found;
+    for (const Primitive& p : d.pages.at(page))
+        if (p.kind == Primitive::Kind::Text &&
+            (text.isEmpty() || d.texts[std::size_t(p.index)] == text))
+            found.push_back(&p);
+    return found;
+}
+
+const Primitive* firstText(const DocumentData& d, std::size_t page, const QString& text)
+{
+    const auto found = texts(d, page, text);
+    return found.empty() ? nullptr : found.front();
+}
+
+int rowsOn(const DocumentData& d, std::size_t page)
+{
+    int rows = 0;
+    for (const Primitive* p : texts(d, page))
+        rows += d.texts[std::size_t(p->index)].startsWith(u"Beleg "_s);
+    return rows;
+}
+
+// "2,30" for 23 rows of 0,10
+QString dimes(int count)
+{
+    return u"%1,%2"_s.arg(count / 10).arg(count % 10) + u'0';
+}
+
+TEST(ListLayout, FillsPagesWithAsManyRowsAsTheEstimateSays)
+{
+    const Result r = layOut(listProject(), amounts(50));
+    const DocumentData& d = dataOf(r);
+    // 267 mm printable less header 20, titles 8 and footer 10 leave 229 mm: 22 rows of 10 mm.
+    EXPECT_EQ(r.rowsOnFirstPage, 22);
+    EXPECT_EQ(r.rowsPerPage, 22);
+    ASSERT_EQ(d.pages.size(), 3u);
+    EXPECT_EQ(rowsOn(d, 0), 22);
+    EXPECT_EQ(rowsOn(d, 1), 22);
+    EXPECT_EQ(rowsOn(d, 2), 6);
+    EXPECT_EQ(r.pageFulls, 2);
+    for (const Primitive* p : texts(d, 0))
+        EXPECT_LE(p->y + p->h, PrintableBottom);
+}
+
+TEST(ListLayout, RepeatsHeaderAndColumnTitlesOnEveryPage)
+{
+    const Result r = layOut(listProject(), amounts(50));
+    const DocumentData& d = dataOf(r);
+    for (std::size_t page = 0; page < d.pages.size(); ++page) {
+        const Primitive* header = firstText(d, page, u"Kopf B-101"_s);
+        ASSERT_TRUE(header) << "page " << page;
+        EXPECT_EQ(header->y, PrintableTop);
+        for (const QString& title : {u"Datum"_s, u"Text"_s, u"Betrag"_s}) {
+            const Primitive* p = firstText(d, page, title);
+            ASSERT_TRUE(p) << title.toStdString() << " on page " << page;
+            EXPECT_GT(p->y, PrintableTop + 2000 - 1);
+            EXPECT_LT(p->y, PrintableTop + 2800);
+        }
+        EXPECT_EQ(d.fonts[firstText(d, page, u"Datum"_s)->font].bold(), true);
+    }
+}
+
+TEST(ListLayout, FormatsCellsAndAlignsThemInTheirColumns)
+{
+    const Result r = layOut(listProject(), amounts(1, u"1234.56"_s));
+    const DocumentData& d = dataOf(r);
+    const Primitive* date = firstText(d, 0, u"15.03.2004"_s);
+    const Primitive* money = firstText(d, 0, u"1.234,56"_s);
+    ASSERT_TRUE(date);
+    ASSERT_TRUE(money);
+    EXPECT_EQ(date->align, Align::Left);
+    EXPECT_EQ(money->align, Align::Right);
+    EXPECT_EQ(date->y, money->y); // one row
+    // in their columns: Datum from 20 mm, Betrag from 20 + 30 + 80 mm, inside the padding
+    EXPECT_GT(date->x, 2000);
+    EXPECT_LE(date->x + date->w, 2000 + 3000);
+    EXPECT_GT(money->x, 2000 + 11000);
+    EXPECT_LE(money->x + money->w, 2000 + 14000);
+}
+
+TEST(ListLayout, PageFooterAtTheBottomOfEveryPageWithThePageCountMarker)
+{
+    const Result r = layOut(listProject(), amounts(50));
+    const DocumentData& d = dataOf(r);
+    for (std::size_t page = 0; page < d.pages.size(); ++page) {
+        const QString expected = u"Seite %1 von "_s.arg(page + 1) + PageCountMarker;
+        const Primitive* footer = firstText(d, page, expected);
+        ASSERT_TRUE(footer) << "page " << page;
+        EXPECT_TRUE(footer->flags & Primitive::PageCount);
+        EXPECT_EQ(footer->y, PrintableBottom - 1000 + 300);
+        EXPECT_EQ(footer->align, Align::Right);
+    }
+    // Only texts holding the marker carry the flag.
+    for (const Primitive* p : texts(d, 0)) {
+        if (p->flags & Primitive::PageCount) {
+            EXPECT_TRUE(d.texts[std::size_t(p->index)].contains(PageCountMarker));
+        }
+    }
+}
+
+TEST(ListLayout, CarryOverShowsRunningTotalsAtFootAndHeadAndTheFooterTheTotal)
+{
+    Project p = listProject();
+    p.carryOver = band(700, {textItem(0, 100, 3000, 500, u"Übertrag"_s)});
+    p.tableFooter = band(700, {textItem(0, 100, 3000, 500, u"Summe"_s)});
+    const Result r = layOut(p, amounts(50));
+    const DocumentData& d = dataOf(r);
+    ASSERT_EQ(d.pages.size(), 3u);
+    // Carry-over at foot and head take 7 mm each: fewer rows than without it.
+    EXPECT_EQ(r.rowsOnFirstPage, 22); // 229 - 7 = 222 mm
+    EXPECT_EQ(r.rowsPerPage, 21);     // 229 - 14 = 215 mm
+
+    int before = 0;
+    for (std::size_t page = 0; page < d.pages.size(); ++page) {
+        const int rows = rowsOn(d, page);
+        const auto labels = texts(d, page, u"Übertrag"_s);
+        const bool last = page + 1 == d.pages.size();
+        ASSERT_EQ(labels.size(), std::size_t((page > 0 ? 1 : 0) + (last ? 0 : 1)))
+            << "page " << page;
+        if (page > 0) { // at the head, above the first row: the total so far
+            const Primitive* head = firstText(d, page, dimes(before));
+            ASSERT_TRUE(head) << "page " << page;
+            EXPECT_LT(head->y, firstText(d, page, u"Beleg %1"_s.arg(before + 1))->y);
+        }
+        before += rows;
+        if (!last) { // at the foot, below the last row: the total with this page's rows
+            const Primitive* foot = firstText(d, page, dimes(before));
+            ASSERT_TRUE(foot) << "page " << page;
+            EXPECT_GT(foot->y, firstText(d, page, u"Beleg %1"_s.arg(before))->y);
+            EXPECT_LE(foot->y + foot->h, PrintableBottom - 1000);
+        }
+    }
+    EXPECT_EQ(before, 50);
+    ASSERT_TRUE(firstText(d, 2, u"Summe"_s));
+    const Primitive* total = firstText(d, 2, u"5,00"_s);
+    ASSERT_TRUE(total);
+    EXPECT_EQ(total->align, Align::Right);
+    EXPECT_GT(total->y, firstText(d, 2, u"Beleg 50"_s)->y);
+}
+
+TEST(ListLayout, TotalsAreExactInFixedPoint)
+{
+    Project p = listProject();
+    p.tableFooter = band(700);
+    const Result r = layOut(p, amounts(30));
+    EXPECT_TRUE(firstText(dataOf(r), r.data->pages.size() - 1, u"3,00"_s));
+}
+
+TEST(ListLayout, WideCellsWrapInsideTheirColumnAndTheRowGrows)
+{
+    const QString words = u"Hydraulikschlauch am Ausleger getauscht, Filter und Öl "
+                          "gewechselt, Probefahrt ohne Befund"_s;
+    std::vector<Fields> rows = amounts(2);
+    rows[0][u"Bemerkung"_s] = words;
+    const Result r = layOut(listProject(), rows);
+    const DocumentData& d = dataOf(r);
+    std::vector<const Primitive*> lines;
+    QStringList parts;
+    for (const Primitive* p : texts(d, 0)) {
+        const Hmm columnLeft = 2000 + 3000;
+        if (p->x >= columnLeft && p->x < columnLeft + 8000 && p->y > PrintableTop + 2800 &&
+            !d.texts[std::size_t(p->index)].startsWith(u"Beleg"_s)) {
+            lines.push_back(p);
+            parts << d.texts[std::size_t(p->index)];
+        }
+    }
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(parts.join(u' '), words);
+    for (const Primitive* p : lines) {
+        const QFontMetricsF metrics(d.fonts[p->font]);
+        EXPECT_LE(metrics.horizontalAdvance(d.texts[std::size_t(p->index)]), p->w + 1);
+        EXPECT_LE(p->x + p->w, 2000 + 3000 + 8000);
+    }
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i]->y, lines[i - 1]->y + lines[i - 1]->h);
+    // The next row starts below the last wrapped line.
+    const Primitive* next = firstText(d, 0, u"Beleg 2"_s);
+    ASSERT_TRUE(next);
+    EXPECT_GE(next->y, lines.back()->y + lines.back()->h);
+}
+
+TEST(ListLayout, ARowTallerThanAPageIsSplitAndContinuesOnTheNextPages)
+{
+    QStringList memo;
+    for (int i = 1; i <= 200; ++i)
+        memo << u"Zeile %1"_s.arg(i);
+    std::vector<Fields> rows = amounts(3);
+    rows[1][u"Bemerkung"_s] = memo.join(u'\n');
+    Project p = listProject();
+    p.carryOver = band(700, {textItem(0, 100, 3000, 500, u"Übertrag"_s)});
+    const Result r = layOut(p, rows);
+    const DocumentData& d = dataOf(r);
+    // The memo row does not fit below row 1: page full, then it is split from a new page.
+    EXPECT_EQ(r.pageFulls, 1);
+    ASSERT_GE(d.pages.size(), 4u);
+    int next = 1;
+    for (std::size_t page = 1; page < d.pages.size(); ++page) {
+        ASSERT_TRUE(firstText(d, page, u"Datum"_s)) << "titles on page " << page;
+        ASSERT_TRUE(firstText(d, page, u"Seite %1 von "_s.arg(page + 1) + PageCountMarker));
+        for (const Primitive* t : texts(d, page)) {
+            const QString& text = d.texts[std::size_t(t->index)];
+            if (!text.startsWith(u"Zeile "_s))
+                continue;
+            EXPECT_EQ(text, u"Zeile %1"_s.arg(next)) << "in order, none lost";
+            ++next;
+            EXPECT_LE(t->y + t->h, PrintableBottom - 1000 - 700) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(next, 201);
+    // Row 3 follows the memo's last line on the last page.
+    const Primitive* last = firstText(d, d.pages.size() - 1, u"Beleg 3"_s);
+    ASSERT_TRUE(last);
+    EXPECT_GT(last->y, firstText(d, d.pages.size() - 1, u"Zeile 200"_s)->y);
+}
+
+TEST(ListLayout, AnEmptyRowStillTakesOneLine)
+{
+    Project p = listProject();
+    p.dataRow = band(0);
+    p.columns.clear();
+    const Result r = layOut(p, std::vector<Fields>(200));
+    EXPECT_GT(r.rowsPerPage, 0);
+    EXPECT_GT(r.data->pages.size(), 1u);
+}
+
+TEST(ListLayout, GridLinesOnlyWhenAsked)
+{
+    const auto thinLines = [](const DocumentData& d) {
+        int lines = 0;
+        for (const Primitive& p : d.pages[0])
+            lines += p.kind == Primitive::Kind::Line && p.pen == 10;
+        return lines;
+    };
+    Project p = listProject();
+    const Result with = layOut(p, amounts(5));
+    // above and below the titles, below each row, and the four column edges
+    EXPECT_EQ(thinLines(dataOf(with)), 2 + 5 + 4);
+    p.gridLines = false;
+    EXPECT_EQ(thinLines(dataOf(layOut(p, amounts(5)))), 0);
+}
+
+class TableEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        project = listProject();
+        project.tableFooter = band(700, {textItem(0, 100, 3000, 500, u"Summe"_s)});
+        project.reportEnd = band(6000, {textItem(0, 0, 3000, 500, u"Ende"_s)});
+    }
+    Project project;
+    ValueTable fields, variables;
+};
+
+TEST_F(TableEnd, ThatDoesNotFitGoesOnANewPage)
+{
+    Layout layout(project, fields, variables, QDate(2026, 12, 24));
+    layout.beginPage();
+    fields.set(u"Betrag"_s, u"1"_s);
+    for (int i = 0; i < 20; ++i) // 20 of 22 rows: 29 mm left, the end needs 67
+        ASSERT_TRUE(layout.addRow());
+    EXPECT_FALSE(layout.addTableEnd());
+    EXPECT_FALSE(layout.tableEnded());
+    layout.beginPage();
+    EXPECT_TRUE(layout.addTableEnd());
+    EXPECT_TRUE(layout.tableEnded());
+    const auto data = layout.finish();
+    ASSERT_EQ(data->pages.size(), 2u);
+    EXPECT_TRUE(firstText(*data, 1, u"Summe"_s));
+    EXPECT_TRUE(firstText(*data, 1, u"20,00"_s));
+    EXPECT_TRUE(firstText(*data, 1, u"Ende"_s));
+    EXPECT_FALSE(firstText(*data, 0, u"Summe"_s));
+}
+
+TEST_F(TableEnd, TooTallForAnyPageIsRefusedEvenOnAFreshPage)
+{
+    project.tableFooter.height = 25000;
+    Layout layout(project, fields, variables, QDate(2026, 12, 24));
+    layout.beginPage();
+    EXPECT_FALSE(layout.addTableEnd());
+    layout.beginPage();
+    EXPECT_FALSE(layout.addTableEnd());
+}
+
+TEST_F(TableEnd, OnAPageOfItsOwnTheReportEndMayFollowOnTheNext)
+{
+    project.tableFooter.height = 20000;
+    project.reportEnd.height = 5000;
+    Layout layout(project, fields, variables, QDate(2026, 12, 24));
+    EXPECT_TRUE(layout.addTableEnd()); // begins page 1 itself
+    const auto data = layout.finish();
+    ASSERT_EQ(data->pages.size(), 2u);
+    EXPECT_TRUE(firstText(*data, 0, u"Summe"_s));
+    EXPECT_TRUE(firstText(*data, 1, u"Ende"_s));
+    // the table is over: page 2 has its header but no column titles
+    EXPECT_TRUE(firstText(*data, 1, u"Kopf "_s));
+    EXPECT_FALSE(firstText(*data, 1, u"Datum"_s));
+}
+
+TEST_F(TableEnd, OfAnEmptyTableShowsZeroTotals)
+{
+    Layout layout(project, fields, variables, QDate(2026, 12, 24));
+    EXPECT_TRUE(layout.addTableEnd());
+    const auto data = layout.finish();
+    ASSERT_EQ(data->pages.size(), 1u);
+    EXPECT_TRUE(firstText(*data, 0, u"0,00"_s));
+    EXPECT_TRUE(firstText(*data, 0, u"Datum"_s));
+}
+
+TEST(CardLayout, PlacesItemsFromVariablesOnOnePage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString svg = dir.filePath(u"Fuhrpks~.wmf"_s);
+    QFile svgFile(svg);
+    ASSERT_TRUE(svgFile.open(QIODevice::WriteOnly));
+    svgFile.write(R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" )"
+                  R"(width="10" height="10"><rect width="10" height="10"/></svg>)");
+    svgFile.close();
+    const QString png = dir.filePath(u"foto.jpg"_s); // a PNG, whatever the name says
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(png, "PNG"));
+
+    Project p;
+    p.type = ProjectType::Card;
+    Item value;
+    value.kind = Item::Kind::Value;
+    value.x = 1000;
+    value.y = 2000;
+    value.width = 5000;
+    value.height = 500;
+    value.text = u"Kaufpreis"_s;
+    value.format.kind = ValueFormat::Kind::Money;
+    Item picture;
+    picture.kind = Item::Kind::Picture;
+    picture.width = picture.height = 3000;
+    picture.text = u"{Bild}"_s;
+    Item chart = picture;
+    chart.text = svg;
+    Item missing = picture;
+    missing.text = dir.filePath(u"fehlt.png"_s);
+    p.items = {textItem(0, 0, 8000, 600, u"Maschine {IdentNummer}"_s),
+               value,
+               picture,
+               picture,
+               chart,
+               missing};
+
+    ValueTable fields, variables;
+    variables.set(u"IdentNummer"_s, u"B-101"_s);
+    variables.set(u"Kaufpreis"_s, u"12345"_s);
+    variables.set(u"Bild"_s, png);
+    Layout layout(p, fields, variables, QDate(2026, 12, 24));
+    EXPECT_EQ(layout.rowsPerPage(), 0);
+    layout.beginPage();
+    const auto data = layout.finish();
+    ASSERT_EQ(data->pages.size(), 1u);
+    const Primitive* title = firstText(*data, 0, u"Maschine B-101"_s);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->x, p.page.marginLeft);
+    EXPECT_EQ(title->y, p.page.marginTop);
+    const Primitive* price = firstText(*data, 0, u"12.345,00"_s);
+    ASSERT_TRUE(price);
+    EXPECT_EQ(price->x, p.page.marginLeft + 1000);
+
+    std::vector<int> images;
+    int frames = 0;
+    for (const Primitive& prim : data->pages[0]) {
+        if (prim.kind == Primitive::Kind::Image)
+            images.push_back(prim.index);
+        frames += prim.kind == Primitive::Kind::Rect;
+    }
+    // the photo twice from one read, the chart as vectors, the missing file as a frame
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0], images[1]);
+    ASSERT_EQ(data->pictures.size(), 2u);
+    EXPECT_FALSE(data->pictures[std::size_t(images[0])].image.isNull());
+    EXPECT_TRUE(data->pictures[std::size_t(images[2])].svg.contains("<svg"));
+    EXPECT_EQ(frames, 1);
+}
+
+// Mutated projects that the reader accepts are laid out to the end, whatever they hold.
+TEST(LayoutRobustness, AcceptedMutantsAlwaysFinish)
+{
+    QFile file(QStringLiteral(REPORTENGINE_TEST_DATA) + u"/projects/unknown-keys.lst"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    QStringList memo;
+    for (int i = 0; i < 120; ++i)
+        memo << u"Zeile %1 mit etwas Text, der umbricht"_s.arg(i);
+    std::vector<Fields> rows = amounts(6);
+    rows[2][u"Bemerkung"_s] = memo.join(u'\n');
+    std::mt19937 random(20040315);
+    int laidOut = 0;
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes = good;
+        for (int e = 0; e < 3; ++e) {
+            const auto at = qsizetype(random() % std::size_t(bytes.size()));
+            bytes[at] = "0123456789-{}\"e"[random() % 15];
+        }
+        const auto project = parseProject(bytes);
+        if (!project)
+            continue;
+        ++laidOut;
+        const Result r = layOut(*project, rows);
+        EXPECT_GE(r.data->pages.size(), 1u);
+        EXPECT_LE(r.data->pages.size(), 2000u) << "round " << round;
+    }
+    EXPECT_GT(laidOut, 0);
+}
+
+} // namespace
