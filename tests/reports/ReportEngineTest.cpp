@@ -113,3 +113,86 @@ TEST_F(ReportEngineTest, JedeArtLaeuftMitIhremEingebautenProjekt)
         erwarteAufgeraeumt();
     }
 }
+
+// A fresh installation with one machine and a little of everything: each kind's built-in
+// project prints its data in the German forms, with the machine in the header and the page
+// count in the footer. KESTROVA_REPORT_PDF_DIR keeps the PDFs for a look.
+TEST_F(ReportEngineTest, JedeArtDrucktIhreDatenMitDemEingebautenProjektAlsPdf)
+{
+    zeilen(u"Kestrova"_s, u"KfzStamm.db"_s,
+           {{{u"IdentNummer"_s, u"B-101"_s},
+             {u"Bezeichnung1"_s, u"Mobilbagger"_s},
+             {u"Hersteller/Typ"_s, u"Kestra MB 14"_s},
+             {u"Anschaffungspreis"_s, 123456.78},
+             {u"TÜVTermin"_s, QDate(2004, 3, 15)},
+             {u"Freifeld1"_s, u"Kostenstelle 4711"_s},
+             {u"Memo"_s, u"Hydraulikschlauch links ersetzt."_s}}});
+    dm().TTblMain->refresh();
+    gehe(u"B-101"_s);
+    zeilen(u"Kestrova"_s, u"KfzVar.db"_s,
+           {{{u"IdentNummer"_s, u"B-101"_s},
+             {u"BelegDatum"_s, QDate(2004, 3, 15)},
+             {u"BelegNummer"_s, u"R-17"_s},
+             {u"ReparaturKosten"_s, 1234.5},
+             {u"Betriebsstunden"_s, 12500.0}}});
+    zeilen(u"Kestrova"_s, u"KfzMonat.db"_s,
+           {{{u"IdentNummer"_s, u"B-101"_s},
+             {u"AuswJahr"_s, u"2004"_s},
+             {u"AuswMonatNum"_s, 3.0},
+             {u"AuswMonatText"_s, u"März"_s},
+             {u"Reparaturkosten"_s, 1234.5},
+             {u"GesamtKosten"_s, 1234.5}}});
+    zeilen(u"Kestrova"_s, u"KfzHisto.db"_s,
+           {{{u"KfzNr"_s, u"B-101"_s},
+             {u"Datum"_s, QDate(2004, 2, 1)},
+             {u"Kosten"_s, 99.5},
+             {u"Info"_s, u"Ketten gespannt"_s}}});
+    zeilen(u"KestrovaPriv"_s, u"Termine.DB"_s,
+           {{{u"IdentNummer"_s, u"B-101"_s},
+             {u"Bezeichnung1"_s, u"Mobilbagger"_s},
+             {u"TÜVTermin"_s, QDate(2004, 3, 15)}}});
+    zeilen(u"KestrovaPriv"_s, u"KfzFuKst.db"_s,
+           {{{u"KfzNr"_s, u"B-101"_s},
+             {u"Info"_s, u"Mobilbagger"_s},
+             {u"ReparaturKosten"_s, 1234.5},
+             {u"GesamtKosten"_s, 1234.5}}});
+    texte = {{u"CmbBoxMonatsauswertungMonat"_s, u"März"_s},
+             {u"CmbBoxMonatsauswertungJahr"_s, u"2004"_s},
+             {u"TLblReparaturKostenMonat"_s, u"1234,50"_s},
+             {u"TLblSummeVarKostenMonat"_s, u"1234,50"_s}};
+
+    const struct {
+        int art;
+        QStringList erwartet;
+    } faelle[] = {
+        {0, {u"Monatsübersicht"_s, u"Maschine B-101"_s, u"März"_s, u"1.234,50"_s}},
+        {1, {u"Monatsauswertung"_s, u"März 2004"_s, u"1.234,50"_s}},
+        {2,
+         {u"Variable Kosten"_s, u"Mobilbagger"_s, u"15.03.2004"_s, u"R-17"_s, u"1.234,50"_s,
+          u"12.500"_s}},
+        {4,
+         {u"Stammdaten"_s, u"Kestra MB 14"_s, u"123.456,78 €"_s, u"15.03.2004"_s,
+          u"Kostenstelle 4711"_s, u"Hydraulikschlauch links ersetzt."_s}},
+        {5, {u"Fällige Termine"_s, u"Fällige TÜV-Termine"_s, u"B-101"_s, u"15.03.2004"_s}},
+        {6, {u"Historie"_s, u"01.02.2004"_s, u"99,50"_s, u"Ketten gespannt"_s}},
+        {7, {u"Maschinenliste"_s, u"B-101"_s, u"Mobilbagger"_s, u"15.03.2004"_s}},
+        {8, {u"Fuhrparkkosten"_s, u"Auswertungszeitraum: Jahr 2004"_s, u"1.234,50"_s}},
+    };
+    const QString ablage = qEnvironmentVariable("KESTROVA_REPORT_PDF_DIR");
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.art);
+        fenster_.options.fileName = install_.dir() + u"/art%1.pdf"_s.arg(fall.art);
+        ReportDrucken(fall.art, 1);
+        EXPECT_TRUE(dialogs_.messages.isEmpty()) << qPrintable(dialogs_.messageTexts().join(u'\n'));
+        ASSERT_TRUE(fenster_.errors.isEmpty()) << qPrintable(fenster_.errors.join(u'\n'));
+        const QString text = pdfText(fenster_.options.fileName);
+        for (const QString& teil : fall.erwartet)
+            EXPECT_TRUE(text.contains(teil)) << qPrintable(teil) << "\n" << qPrintable(text);
+        if (fall.art != 1 && fall.art != 4) { // the cards have no page footer
+            EXPECT_TRUE(text.contains(u"Seite 1 von 1"_s)) << qPrintable(text);
+        }
+        if (!ablage.isEmpty())
+            QFile::copy(fenster_.options.fileName, ablage + u"/art%1.pdf"_s.arg(fall.art));
+        erwarteAufgeraeumt();
+    }
+}
