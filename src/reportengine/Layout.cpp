@@ -558,7 +558,7 @@ Layout::~Layout() = default;
 
 int Layout::pageNumber() const
 {
-    return int(d->data->pages.size());
+    return d->context.page;
 }
 
 int Layout::rowsOnFirstPage() const
