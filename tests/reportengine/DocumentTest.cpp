@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,39 +17,11 @@
 using namespace Qt::StringLiterals;
 using namespace reportengine;
 using reportengine::testing::DocumentBuilder;
+using reportengine::testing::pdfInfo;
+using reportengine::testing::pdfText;
 using reportengine::testing::sampleReport;
 
 namespace {
-
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return u"<%1 failed: %2>"_s.arg(program, QString::fromUtf8(process.readAllStandardError()));
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The text of pages first..last of a PDF file, as poppler reads it.
-QString pdfText(const QString& file, int first = 0, int last = 0)
-{
-    QStringList arguments;
-    if (first > 0)
-        arguments << u"-f"_s << QString::number(first) << u"-l"_s << QString::number(last);
-    arguments << u"-layout"_s << file << u"-"_s;
-    return runTool(u"pdftotext"_s, arguments);
-}
-
-// One field of pdfinfo's report ("Pages", "Title", "Creator", "Page size").
-QString pdfInfo(const QString& file, const QString& field)
-{
-    const QStringList lines = runTool(u"pdfinfo"_s, {file}).split(u'\n');
-    for (const QString& line : lines) {
-        if (line.startsWith(field + u':'))
-            return line.mid(field.size() + 1).trimmed();
-    }
-    return u"<no %1>"_s.arg(field);
-}
 
 class DocumentPdf : public ::testing::Test {
 protected:
@@ -98,7 +69,8 @@ TEST_F(DocumentPdf, PageRangesAreClampedToTheDocument)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "pages " << c.first << ".." << c.last);
         QString error;
-        ASSERT_TRUE(document.writePdf(path(u"range.pdf"_s), c.first, c.last, &error)) << error.toStdString();
+        ASSERT_TRUE(document.writePdf(path(u"range.pdf"_s), c.first, c.last, &error))
+            << error.toStdString();
         EXPECT_EQ(pdfInfo(path(u"range.pdf"_s), u"Pages"_s), c.pages);
         const QString text = pdfText(path(u"range.pdf"_s));
         qsizetype at = 0;

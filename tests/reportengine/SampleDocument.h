@@ -38,4 +38,9 @@ private:
 // footer "Seite n von <count>" on each page.
 Document sampleReport(int pages, const QString& title = QStringLiteral("Var. Kosten"));
 
+// The text of pages first..last (0: all) of a PDF file as poppler's pdftotext reads it.
+QString pdfText(const QString& file, int first = 0, int last = 0);
+// One field of poppler's pdfinfo ("Pages", "Title", "Creator", "Page size").
+QString pdfInfo(const QString& file, const QString& field);
+
 } // namespace reportengine::testing
