@@ -314,6 +314,39 @@ TEST(ListLayout, WideCellsWrapInsideTheirColumnAndTheRowGrows)
     EXPECT_GE(next->y, lines.back()->y + lines.back()->h);
 }
 
+// Cells are measured quickly from their characters and exactly only near the edge: no line
+// may end up wider than its column, whatever the letters (kerning pairs, ligatures, tabs).
+TEST(ListLayout, NoCellLineIsWiderThanItsColumn)
+{
+    const QString pieces[] = {u"AV"_s, u"To"_s,    u"Wa"_s,   u"ffi"_s, u"Ärger"_s, u"ß"_s,
+                              u"LT"_s, u"\t"_s,    u"W"_s,    u"i"_s,   u"yY"_s,    u"ﬂ"_s,
+                              u" "_s,  u"1.234"_s, u"Łódź"_s, u"ŒŸ"_s,  u"€"_s,     u"-"_s};
+    std::mt19937 random(1234);
+    std::vector<Fields> rows;
+    for (int i = 0; i < 300; ++i) {
+        QString text;
+        const int length = 1 + int(random() % 40);
+        for (int k = 0; k < length; ++k)
+            text += pieces[random() % std::size(pieces)];
+        rows.push_back({{u"BelegDatum"_s, text}, {u"Bemerkung"_s, text}, {u"Betrag"_s, text}});
+    }
+    const Result r = layOut(listProject(), rows);
+    const DocumentData& d = dataOf(r);
+    int lines = 0;
+    for (const auto& page : d.pages) {
+        for (const Primitive& p : page) {
+            if (p.kind != Primitive::Kind::Text || p.y < PrintableTop + 2800 ||
+                p.y > PrintableBottom - 1000)
+                continue;
+            const QFontMetricsF metrics(d.fonts[p.font]);
+            EXPECT_LE(metrics.horizontalAdvance(d.texts[std::size_t(p.index)]), p.w + 0.5)
+                << d.texts[std::size_t(p.index)].toStdString();
+            ++lines;
+        }
+    }
+    EXPECT_GT(lines, 300);
+}
+
 TEST(ListLayout, ARowTallerThanAPageIsSplitAndContinuesOnTheNextPages)
 {
     QStringList memo;
