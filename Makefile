@@ -39,11 +39,13 @@ run: build
 	cd "$(KESTROVA_HOME)" && exec "$(CURDIR)/$(BUILD_DIR)/src/main/Kestrova"
 
 bench: build
-	@if [ -x $(BUILD_DIR)/bench/engine_bench ]; then \
-		$(BUILD_DIR)/bench/engine_bench; \
-	else \
-		echo "bench: $(BUILD_DIR)/bench/engine_bench was not built"; \
-	fi
+	@for b in engine_bench report_bench; do \
+		if [ -x $(BUILD_DIR)/bench/$$b ]; then \
+			$(BUILD_DIR)/bench/$$b || exit 1; \
+		else \
+			echo "bench: $(BUILD_DIR)/bench/$$b was not built"; \
+		fi; \
+	done
 
 clean:
 	rm -rf $(BUILD_DIR)

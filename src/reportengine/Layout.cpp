@@ -501,7 +501,7 @@ void Layout::Private::placeRow(Content& row)
 
 // A row taller than a page's room, on a page without rows: each text block gives the page
 // the lines that fit, the rest continues on the following pages below their headers. Every
-// page takes at least one line of each unfinished block, so this always ends.
+// following page takes at least one line of each unfinished block, so this always ends.
 void Layout::Private::splitRow(Content& row)
 {
     const Hmm x = left();
@@ -520,16 +520,19 @@ void Layout::Private::splitRow(Content& row)
             Hmm lineTop = blockTop;
             while (block.next < block.lines.size()) {
                 const bool fits = lineTop + block.font->lineHeight <= room;
-                if (!fits && lineTop != blockTop)
+                // A block's first line on a page goes even when it is too tall for any page,
+                // unless the block starts below the room (it waits for the next page).
+                if (!fits && (lineTop != blockTop || blockTop >= room))
                     break;
                 emitText(std::move(block.lines[block.next]), x + block.x, y + lineTop, block.width,
                          *block.font, block.align, block.pageCount);
                 lineTop += block.font->lineHeight;
                 ++block.next;
                 if (!fits)
-                    break; // one line too tall for any page: it goes alone
+                    break;
             }
-            used = std::max(used, lineTop + CellPadY);
+            if (lineTop != blockTop)
+                used = std::max(used, lineTop + CellPadY);
             if (block.next < block.lines.size())
                 done = false;
         }
@@ -558,7 +561,7 @@ Layout::~Layout() = default;
 
 int Layout::pageNumber() const
 {
-    return int(d->data->pages.size());
+    return d->context.page;
 }
 
 int Layout::rowsOnFirstPage() const
@@ -618,14 +621,15 @@ bool Layout::addTableEnd()
     d->measureTotals(d->tableFooter, footer);
     Content end;
     d->measureBand(d->reportEnd, end);
-    if (d->y + footer.height + end.height > d->endLimit &&
+    const bool nothing = footer.height + end.height == 0;
+    if (!nothing && d->y + footer.height + end.height > d->endLimit &&
         (!d->fresh() || d->y + footer.height > d->endLimit))
         return false;
     d->draw(footer, d->y);
     d->y += footer.height;
     d->tableEnded = true;
     // On a page of its own that still has no room for both, the report end goes on.
-    if (d->y + end.height > d->endLimit) {
+    if (end.height > 0 && d->y + end.height > d->endLimit) {
         beginPage();
         d->measureBand(d->reportEnd, end);
     }

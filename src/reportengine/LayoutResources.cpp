@@ -26,6 +26,22 @@ bool looksLikeSvg(const QByteArray& bytes)
     return xml && head.contains("<svg");
 }
 
+// Whether the text is narrower than `room` for sure, told from its characters' own
+// advances: shaping and kerning make a Latin text narrower than their sum, hardly ever
+// wider, and the margin covers that. Most cells pass here without being shaped.
+bool surelyFits(QStringView text, const FontCache::Entry& font, qreal room)
+{
+    float sum = 0;
+    for (const QChar c : text) {
+        // Tabs and other control characters take their width from where they stand.
+        if (c.unicode() >= font.advances.size() || c.unicode() < 0x20 ||
+            (c.unicode() >= 0x7f && c.unicode() < 0xa0))
+            return false;
+        sum += font.advances[c.unicode()];
+    }
+    return sum * 1.02f + float(font.lineHeight) * 0.1f <= room;
+}
+
 void trimTrailingSpaces(QString& line)
 {
     qsizetype end = line.size();
@@ -70,10 +86,61 @@ const FontCache::Entry& FontCache::get(const FontSpec& spec)
     const auto index = quint16(fonts_.size());
     fonts_.push_back(font);
     const Hmm lineHeight = std::max<Hmm>(1, Hmm(std::ceil(metrics.lineSpacing())));
-    entries_.push_back({std::move(font), metrics, index, lineHeight});
+    entries_.push_back({std::move(font), metrics, index, lineHeight, {}});
+    Entry& entry = entries_.back();
+    for (char16_t c = 0; c < entry.advances.size(); ++c)
+        entry.advances[c] = float(metrics.horizontalAdvance(QChar(c)));
     byKey_.insert(key, entries_.size() - 1);
-    return entries_.back();
+    return entry;
 }
+
+namespace {
+
+bool fits(QStringView text, const FontCache::Entry& font, qreal room)
+{
+    return surelyFits(text, font, room) || font.metrics.horizontalAdvance(text.toString()) <= room;
+}
+
+// Breaks one paragraph with a QTextLayout. Its line widths and the metrics the renderer
+// aligns by differ a little (overhangs, the kerning of a word broken inside), so each line
+// is checked; one that came out too wide is shortened and the rest laid out anew.
+void wrapParagraph(const QString& paragraph, const FontCache::Entry& font, qreal room,
+                   std::vector<QString>& lines)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qsizetype from = 0;
+    while (from < paragraph.size()) {
+        const QString rest = from == 0 ? paragraph : paragraph.mid(from);
+        QTextLayout layout(rest, font.font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool shortened = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(room);
+            QString part = rest.mid(line.textStart(), line.textLength());
+            trimTrailingSpaces(part);
+            while (!fits(part, font, room)) {
+                const qsizetype step = part.back().isLowSurrogate() ? 2 : 1;
+                if (part.size() <= step)
+                    break; // one character wider than the column: it stays alone
+                part.chop(step);
+                shortened = true;
+            }
+            if (shortened) {
+                from += line.textStart() + part.size();
+                lines.push_back(std::move(part));
+                break;
+            }
+            lines.push_back(std::move(part));
+        }
+        layout.endLayout();
+        if (!shortened)
+            break;
+    }
+}
+
+} // namespace
 
 void breakLines(const QString& text, const FontCache::Entry& font, Hmm width, bool wrap,
                 std::vector<QString>& lines)
@@ -89,22 +156,10 @@ void breakLines(const QString& text, const FontCache::Entry& font, Hmm width, bo
         if (length > 0 && text[end - 1] == u'\r')
             --length;
         QString paragraph = start == 0 && last ? text : text.mid(start, length);
-        if (!wrap || font.metrics.horizontalAdvance(paragraph) <= room) {
+        if (!wrap || fits(paragraph, font, room))
             lines.push_back(std::move(paragraph));
-        } else {
-            QTextLayout layout(paragraph, font.font);
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(room);
-                QString part = paragraph.mid(line.textStart(), line.textLength());
-                trimTrailingSpaces(part);
-                lines.push_back(std::move(part));
-            }
-            layout.endLayout();
-        }
+        else
+            wrapParagraph(paragraph, font, room, lines);
         if (last)
             break;
         start = end + 1;

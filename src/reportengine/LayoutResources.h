@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <deque>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
         QFontMetricsF metrics;
         quint16 index = 0;
         Hmm lineHeight = 0; ///< distance of two lines' baselines
+        /// Each Latin character's advance on its own, for the quick test whether a text
+        /// fits (surelyFits) before it is measured as a whole.
+        std::array<float, 0x180> advances{};
     };
 
     /// `fonts` receives each new font; `base` fills what a FontSpec leaves open.

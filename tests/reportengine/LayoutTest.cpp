@@ -177,21 +177,29 @@ TEST(ListLayout, FillsPagesWithAsManyRowsAsTheEstimateSays)
         EXPECT_LE(p->y + p->h, PrintableBottom);
 }
 
-TEST(ListLayout, RepeatsHeaderAndColumnTitlesOnEveryPage)
+TEST(ListLayout, RepeatsHeaderTableHeaderAndColumnTitlesOnEveryPage)
 {
-    const Result r = layOut(listProject(), amounts(50));
+    Project p = listProject();
+    p.pageHeaderFirst = band(3000, {textItem(0, 0, 10000, 600, u"Erste Seite"_s)});
+    p.tableHeader = band(500, {textItem(0, 0, 10000, 400, u"Kosten der Maschine"_s)});
+    const Result r = layOut(p, amounts(50));
     const DocumentData& d = dataOf(r);
+    ASSERT_GE(d.pages.size(), 3u);
     for (std::size_t page = 0; page < d.pages.size(); ++page) {
-        const Primitive* header = firstText(d, page, u"Kopf B-101"_s);
-        ASSERT_TRUE(header) << "page " << page;
-        EXPECT_EQ(header->y, PrintableTop);
+        // the first page has its own header, 10 mm taller
+        const Hmm header = page == 0 ? 3000 : 2000;
+        ASSERT_EQ(firstText(d, page, u"Erste Seite"_s) != nullptr, page == 0);
+        ASSERT_EQ(firstText(d, page, u"Kopf B-101"_s) != nullptr, page > 0);
+        const Primitive* tableHeader = firstText(d, page, u"Kosten der Maschine"_s);
+        ASSERT_TRUE(tableHeader) << "page " << page;
+        EXPECT_EQ(tableHeader->y, PrintableTop + header);
         for (const QString& title : {u"Datum"_s, u"Text"_s, u"Betrag"_s}) {
-            const Primitive* p = firstText(d, page, title);
-            ASSERT_TRUE(p) << title.toStdString() << " on page " << page;
-            EXPECT_GT(p->y, PrintableTop + 2000 - 1);
-            EXPECT_LT(p->y, PrintableTop + 2800);
+            const Primitive* t = firstText(d, page, title);
+            ASSERT_TRUE(t) << title.toStdString() << " on page " << page;
+            EXPECT_GT(t->y, PrintableTop + header + 500 - 1);
+            EXPECT_LT(t->y, PrintableTop + header + 500 + 800);
+            EXPECT_TRUE(d.fonts[t->font].bold());
         }
-        EXPECT_EQ(d.fonts[firstText(d, page, u"Datum"_s)->font].bold(), true);
     }
 }
 
@@ -314,6 +322,39 @@ TEST(ListLayout, WideCellsWrapInsideTheirColumnAndTheRowGrows)
     EXPECT_GE(next->y, lines.back()->y + lines.back()->h);
 }
 
+// Cells are measured quickly from their characters and exactly only near the edge: no line
+// may end up wider than its column, whatever the letters (kerning pairs, ligatures, tabs).
+TEST(ListLayout, NoCellLineIsWiderThanItsColumn)
+{
+    const QString pieces[] = {u"AV"_s, u"To"_s,    u"Wa"_s,   u"ffi"_s, u"Ärger"_s, u"ß"_s,
+                              u"LT"_s, u"\t"_s,    u"W"_s,    u"i"_s,   u"yY"_s,    u"ﬂ"_s,
+                              u" "_s,  u"1.234"_s, u"Łódź"_s, u"ŒŸ"_s,  u"€"_s,     u"-"_s};
+    std::mt19937 random(1234);
+    std::vector<Fields> rows;
+    for (int i = 0; i < 300; ++i) {
+        QString text;
+        const int length = 1 + int(random() % 40);
+        for (int k = 0; k < length; ++k)
+            text += pieces[random() % std::size(pieces)];
+        rows.push_back({{u"BelegDatum"_s, text}, {u"Bemerkung"_s, text}, {u"Betrag"_s, text}});
+    }
+    const Result r = layOut(listProject(), rows);
+    const DocumentData& d = dataOf(r);
+    int lines = 0;
+    for (const auto& page : d.pages) {
+        for (const Primitive& p : page) {
+            if (p.kind != Primitive::Kind::Text || p.y < PrintableTop + 2800 ||
+                p.y > PrintableBottom - 1000)
+                continue;
+            const QFontMetricsF metrics(d.fonts[p.font]);
+            EXPECT_LE(metrics.horizontalAdvance(d.texts[std::size_t(p.index)]), p.w + 0.5)
+                << d.texts[std::size_t(p.index)].toStdString();
+            ++lines;
+        }
+    }
+    EXPECT_GT(lines, 300);
+}
+
 TEST(ListLayout, ARowTallerThanAPageIsSplitAndContinuesOnTheNextPages)
 {
     QStringList memo;
@@ -346,6 +387,26 @@ TEST(ListLayout, ARowTallerThanAPageIsSplitAndContinuesOnTheNextPages)
     const Primitive* last = firstText(d, d.pages.size() - 1, u"Beleg 3"_s);
     ASSERT_TRUE(last);
     EXPECT_GT(last->y, firstText(d, d.pages.size() - 1, u"Zeile 200"_s)->y);
+}
+
+TEST(ListLayout, LinesTallerThanAnyPageGoOnePerPageAndEnd)
+{
+    Project p = listProject();
+    p.pageHeader.height = 24000; // 267 mm less header, titles and footer: 18 mm for rows
+    Item huge = textItem(0, 0, 17500, 5000, u"{Riesig}"_s);
+    huge.font.pointSize = 100; // a line of about 41 mm
+    huge.wrap = true;
+    p.dataRow.items = {huge};
+    const Result r = layOut(p, {{{u"Riesig"_s, u"A\nB\nC"_s}}, {{u"Riesig"_s, u"D"_s}}});
+    const DocumentData& d = dataOf(r);
+    QString seen;
+    for (std::size_t page = 0; page < d.pages.size(); ++page)
+        for (const Primitive* t : texts(d, page))
+            if (d.texts[std::size_t(t->index)].size() == 1)
+                seen += d.texts[std::size_t(t->index)];
+    EXPECT_EQ(seen, u"ABCD"_s);
+    // A, B, C one a page; D cannot join C, so it takes a fourth
+    EXPECT_EQ(d.pages.size(), 4u);
 }
 
 TEST(ListLayout, AnEmptyRowStillTakesOneLine)
