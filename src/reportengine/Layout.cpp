@@ -145,6 +145,7 @@ struct Layout::Private {
     void measureBand(const CompiledBand& band, Content& out);
     void measureTotals(const CompiledBand& band, Content& out);
     void measureTitles(Content& out);
+    const FontCache::Entry& titleFontFor(const QString& title, Hmm width);
     void measureRow(Content& out);
     Hmm titlesHeightEstimate();
 
@@ -315,13 +316,35 @@ void Layout::Private::measureTitles(Content& out)
     const ValueFormat text;
     for (const CompiledColumn& column : columns) {
         const Hmm width = column.column->width - 2 * CellPadX;
-        Block& block =
-            out.addBlock(column.x + CellPadX, top, width, column.column->align, *titleFont);
-        const QString title = expand(column.title, context, text, &block.pageCount);
+        bool pageCount = false;
+        const QString title = expand(column.title, context, text, &pageCount);
+        const FontCache::Entry& font = titleFontFor(title, width);
+        Block& block = out.addBlock(column.x + CellPadX, top, width, column.column->align, font);
+        block.pageCount = pageCount;
         if (!title.isEmpty())
-            breakLines(title, *titleFont, width, true, block.lines);
+            breakLines(title, font, width, true, block.lines);
         out.height = std::max(out.height, block.bottom() + CellPadY);
     }
+}
+
+// A title word wider than its column ("Reparaturkosten" over a narrow money column) would
+// be broken inside the word; the title is set smaller instead, down to 60 % of its
+// size, and only a word that does not fit even then is broken.
+const FontCache::Entry& Layout::Private::titleFontFor(const QString& title, Hmm width)
+{
+    qreal widest = 0;
+    for (const QStringView word : QStringView(title).split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, titleFont->metrics.horizontalAdvance(word.toString()));
+    if (widest <= width || widest <= 0)
+        return *titleFont;
+    FontSpec smaller = project.columnTitleFont;
+    const double points = project.columnTitleFont.pointSize > 0 ? project.columnTitleFont.pointSize
+                                                                : fonts.basePoints();
+    constexpr double Smallest = 0.6;
+    // a little below the exact ratio, so that shaping cannot push the word over the edge
+    const double factor = std::max(Smallest, double(width) / widest * 0.97);
+    smaller.pointSize = std::round(points * factor * 10.0) / 10.0;
+    return fonts.get(smaller);
 }
 
 void Layout::Private::measureRow(Content& out)

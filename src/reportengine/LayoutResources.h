@@ -36,6 +36,8 @@ public:
     FontCache(std::vector<QFont>& fonts, const FontSpec& base);
 
     const Entry& get(const FontSpec& spec);
+    /// The project's font size, for specs that leave theirs at 0.
+    double basePoints() const { return base_.pointSize; }
 
 private:
     std::vector<QFont>& fonts_;

@@ -355,6 +355,32 @@ TEST(ListLayout, NoCellLineIsWiderThanItsColumn)
     EXPECT_GT(lines, 300);
 }
 
+// A title word wider than its narrow column is set smaller and stays whole; a word too
+// long even at the smallest size is still kept inside its column.
+TEST(ListLayout, TitleWordsWiderThanTheirColumnShrinkInsteadOfBreaking)
+{
+    Project p = listProject();
+    p.columns[0].title = u"Reparaturkosten"_s; // 25 mm column: fits at a smaller size
+    p.columns[0].width = 2500;
+    p.columns[2].title = u"Untersuchungskostenrechnungsbetrag"_s; // too long at any size
+    const Result r = layOut(p, amounts(1));
+    const DocumentData& d = dataOf(r);
+    const Primitive* shrunk = firstText(d, 0, u"Reparaturkosten"_s);
+    const Primitive* normal = firstText(d, 0, u"Text"_s);
+    ASSERT_NE(shrunk, nullptr) << "the title is broken inside the word";
+    ASSERT_NE(normal, nullptr);
+    EXPECT_LT(d.fonts[shrunk->font].pixelSize(), d.fonts[normal->font].pixelSize());
+    EXPECT_GE(d.fonts[shrunk->font].pixelSize() * 10, d.fonts[normal->font].pixelSize() * 6 - 10);
+    EXPECT_LE(QFontMetricsF(d.fonts[shrunk->font]).horizontalAdvance(u"Reparaturkosten"_s),
+              shrunk->w + 0.5);
+    for (const Primitive* line : texts(d, 0)) {
+        const QString& text = d.texts[std::size_t(line->index)];
+        if (QStringLiteral("Untersuchungskostenrechnungsbetrag").contains(text)) {
+            EXPECT_LE(QFontMetricsF(d.fonts[line->font]).horizontalAdvance(text), line->w + 0.5);
+        }
+    }
+}
+
 TEST(ListLayout, ARowTallerThanAPageIsSplitAndContinuesOnTheNextPages)
 {
     QStringList memo;
