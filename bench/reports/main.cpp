@@ -6,9 +6,12 @@
 //
 // Figures: the engine from the driver's first call to the written PDF; the same with the
 // pages only laid out (a preview run: what the layout costs); plain QPainter onto a
-// QPdfWriter. The ratio is engine time over plain time.
+// QPdfWriter. The ratio is engine time over plain time. Last, kind 2 as the program prints
+// it: the cost lines read from a table by the print driver into the built-in "VarKost.lst"
+// (all cost columns, so more text per row than the comparison's six columns).
 
 #include "CostList.h"
+#include "DriverRun.h"
 #include "engine/Timing.h"
 
 #include "reportengine/Project.h"
@@ -114,9 +117,16 @@ int main(int argc, char** argv)
     printLine(figureLine(u"plain QPainter to QPdfWriter"_s, pdf.plainMs, pdf.plainMs));
     printLine(figureLine(u"engine to PDF (Engine + BatchFrontend)"_s, pdf.engineMs, pdf.plainMs));
     printLine(figureLine(u"  of it the layout (a preview run)"_s, layout.engineMs, pdf.plainMs));
+    int driverPages = 0;
+    const double driverMs =
+        bench::printCostsThroughDriver(tmp.filePath(u"driver"_s), rowCount, runs,
+                                       QDir(outDir).filePath(u"kind2.pdf"_s), &driverPages);
+    printLine(u"%1 %2  (%3 pages)"_s.arg(u"kind 2 through the driver, from the table"_s, -44)
+                  .arg(driverMs, 10, 'f', 1)
+                  .arg(driverPages));
     const bool met = pdf.ratio() <= 1.5 && pdf.engineMs < 1000;
     printLine(u"goal (ratio <= 1.5, engine under 1 s): %1"_s.arg(met ? u"met"_s : u"not met"_s));
     if (parser.isSet(keepOption))
         printLine(u"PDFs: %1, %2"_s.arg(enginePdf, plainPdf));
-    return pdf.engineRows == pdf.plainRows ? 0 : 1;
+    return pdf.engineRows == pdf.plainRows && driverMs >= 0 ? 0 : 1;
 }
