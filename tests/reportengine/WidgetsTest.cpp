@@ -5,6 +5,7 @@
 #include "util/QtPrinters.h"
 
 #include "reportengine/widgets/OptionsDialog.h"
+#include "reportengine/widgets/Output.h"
 #include "reportengine/widgets/PreviewWindow.h"
 #include "reportengine/widgets/ProgressBox.h"
 #include "reportengine/widgets/QtFrontend.h"
@@ -13,6 +14,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -78,6 +83,20 @@ TEST(OptionsDialog, ShowsTheHintAndOffersPdfWithAProposedFileWithoutPrinters)
     EXPECT_FALSE(dialog.fromBox()->isEnabled());
     EXPECT_EQ(dialog.copiesBox()->minimum(), 1);
     EXPECT_EQ(dialog.copiesBox()->maximum(), 99);
+}
+
+// A home without a documents folder: the proposal lies in a folder that exists, so "OK"
+// does not fail on a folder the user never chose.
+TEST(OptionsDialog, ProposesAFolderThatExists)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray previous = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QString proposal = proposedPdfFileName(u"Var. Kosten"_s);
+    qputenv("HOME", previous);
+    EXPECT_TRUE(QFileInfo(proposal).dir().exists()) << proposal.toStdString();
+    EXPECT_EQ(QFileInfo(proposal).fileName(), u"Var. Kosten.pdf"_s);
 }
 
 TEST(OptionsDialog, PrinterChoiceFollowsProposalThenSystemDefault)

@@ -61,6 +61,8 @@ OptionsDialog::OptionsDialog(const QString& text, const PrintOptions& proposal, 
     printer_->addItems(printers.names);
     printer_->addItem(PdfPrinterName);
     fileName_ = named(new QLineEdit, u"fileName"_s);
+    // wide enough to show a whole path of ordinary length
+    fileName_->setMinimumWidth(fileName_->fontMetrics().averageCharWidth() * 40);
     browse_ = named(new QPushButton(u"D&urchsuchen…"_s), u"browse"_s, u"Durchsuchen…"_s);
     copies_ = named(new QSpinBox, u"copies"_s);
     copies_->setRange(1, 99);

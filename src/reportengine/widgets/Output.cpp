@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
@@ -31,8 +32,9 @@ QString proposedPdfFileName(const QString& title)
         name.remove(0, 1);
     if (name.isEmpty())
         name = u"Bericht"_s;
+    // Many desktops have no documents folder; a proposal there only fails on "OK".
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
     return QDir(folder).filePath(name + u".pdf"_s);
 }
