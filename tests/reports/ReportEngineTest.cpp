@@ -134,7 +134,8 @@ TEST_F(ReportEngineTest, JedeArtDrucktIhreDatenMitDemEingebautenProjektAlsPdf)
              {u"BelegDatum"_s, QDate(2004, 3, 15)},
              {u"BelegNummer"_s, u"R-17"_s},
              {u"ReparaturKosten"_s, 1234.5},
-             {u"Betriebsstunden"_s, 12500.0}}});
+             {u"Betriebsstunden"_s, 12500.0},
+             {u"NachschlagDummyFeld"_s, u"TUV"_s}}});
     zeilen(u"Kestrova"_s, u"KfzMonat.db"_s,
            {{{u"IdentNummer"_s, u"B-101"_s},
              {u"AuswJahr"_s, u"2004"_s},
@@ -169,7 +170,7 @@ TEST_F(ReportEngineTest, JedeArtDrucktIhreDatenMitDemEingebautenProjektAlsPdf)
         {1, {u"Monatsauswertung"_s, u"März 2004"_s, u"1.234,50"_s}},
         {2,
          {u"Variable Kosten"_s, u"Mobilbagger"_s, u"15.03.2004"_s, u"R-17"_s, u"1.234,50"_s,
-          u"12.500"_s}},
+          u"12.500"_s, u"TUV"_s}},
         {4,
          {u"Stammdaten"_s, u"Kestra MB 14"_s, u"123.456,78 €"_s, u"15.03.2004"_s,
           u"Kostenstelle 4711"_s, u"Hydraulikschlauch links ersetzt."_s}},
