@@ -45,15 +45,6 @@ double oberkante(const QString& datei, const QString& wort)
     return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
-QString pdfText(const QString& datei)
-{
-    QProcess pdftotext;
-    pdftotext.start(u"pdftotext"_s, {u"-layout"_s, datei, u"-"_s});
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
-        return u"<pdftotext failed>"_s;
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
-}
-
 // Runs `schritt` on the designer as soon as ReportDesigner shows it.
 void imDesigner(std::function<void(DesignerWindow&)> schritt)
 {
