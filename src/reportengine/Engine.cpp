@@ -57,24 +57,6 @@ Document selectPages(const Document& document, int first, int last, int copies)
     return Document(std::move(data));
 }
 
-// Why a file cannot be written, as far as the file system tells; empty when it does not.
-QString writeFailureReason(const QString& fileName)
-{
-    const QFileInfo file(fileName);
-    const QFileInfo directory(file.absolutePath());
-    if (!directory.isDir())
-        return u"Das Verzeichnis „%1“ gibt es nicht."_s.arg(
-            QDir::toNativeSeparators(directory.absoluteFilePath()));
-    if (!directory.isWritable())
-        return u"Im Verzeichnis „%1“ dürfen keine Dateien angelegt werden."_s.arg(
-            QDir::toNativeSeparators(directory.absoluteFilePath()));
-    if (file.exists() && !file.isWritable())
-        return u"Die Datei ist schreibgeschützt."_s;
-    if (file.isDir())
-        return u"Unter diesem Namen gibt es ein Verzeichnis."_s;
-    return {};
-}
-
 // The chosen pages and copies as the PDF file of the options; false with a German text
 // that names the file and, where the file system tells it, the reason.
 bool writePdfFile(const Document& document, const PrintOptions& options, QString* error)
@@ -97,6 +79,23 @@ bool writePdfFile(const Document& document, const PrintOptions& options, QString
 }
 
 } // namespace
+
+QString writeFailureReason(const QString& fileName)
+{
+    const QFileInfo file(fileName);
+    const QFileInfo directory(file.absolutePath());
+    if (!directory.isDir())
+        return u"Das Verzeichnis „%1“ gibt es nicht."_s.arg(
+            QDir::toNativeSeparators(directory.absoluteFilePath()));
+    if (!directory.isWritable())
+        return u"Im Verzeichnis „%1“ dürfen keine Dateien angelegt werden."_s.arg(
+            QDir::toNativeSeparators(directory.absoluteFilePath()));
+    if (file.exists() && !file.isWritable())
+        return u"Die Datei ist schreibgeschützt."_s;
+    if (file.isDir())
+        return u"Unter diesem Namen gibt es ein Verzeichnis."_s;
+    return {};
+}
 
 struct EngineState {
     QString defaultDirectory;
@@ -144,9 +143,14 @@ QString Engine::resolveProject(const QString& projectFile) const
     const QFileInfo local(QDir::current(), projectFile);
     if (local.isFile())
         return local.absoluteFilePath();
-    if (state_->defaultDirectory.isEmpty())
+    return defaultProject(projectFile);
+}
+
+QString Engine::defaultProject(const QString& projectFile) const
+{
+    if (projectFile.isEmpty() || state_->defaultDirectory.isEmpty())
         return {};
-    const QFileInfo builtIn(state_->defaultDirectory + u'/' + local.fileName());
+    const QFileInfo builtIn(state_->defaultDirectory + u'/' + QFileInfo(projectFile).fileName());
     return builtIn.isFile() ? builtIn.filePath() : QString();
 }
 
@@ -414,10 +418,18 @@ int Engine::defineLayout(QObject* parent, const QString& title, int typeAndFlags
     if ((type != int(ProjectType::List) && type != int(ProjectType::Card)) || projectFile.isEmpty())
         return NoJob;
     // The designer saves into the working directory, where the file then wins over the
-    // built-in default of that name.
-    const QString path = QDir::current().absoluteFilePath(projectFile);
-    return frontend_.openDesigner(parent, title, ProjectType(type), path, fixed,
-                                  state_->variables.entries(), state_->fields.entries());
+    // built-in default of that name; it starts from what a print would read.
+    DesignerRequest request;
+    request.title = title;
+    request.type = ProjectType(type);
+    request.projectName = projectFile;
+    request.saveFile = QDir::current().absoluteFilePath(projectFile);
+    request.sourceFile = resolveProject(projectFile);
+    request.defaultFile = defaultProject(projectFile);
+    request.fixed = fixed;
+    request.variables = state_->variables.entries();
+    request.fields = state_->fields.entries();
+    return frontend_.design(parent, request);
 }
 
 bool BatchFrontend::askOptions(QObject*, const QString&, PrintOptions& chosen)

@@ -27,6 +27,8 @@ public:
     /// The file read for a project name: the working directory's, else the default's;
     /// empty when neither exists.
     QString resolveProject(const QString& projectFile) const;
+    /// The built-in default of a project name; empty when there is none.
+    QString defaultProject(const QString& projectFile) const;
 
     /// The pages of the last finished job (printer, PDF or preview run).
     Document lastDocument() const;
@@ -64,6 +66,10 @@ private:
     Frontend& frontend_;
     std::unique_ptr<EngineState> state_;
 };
+
+/// Why a file cannot be written, as far as the file system tells ("Im Verzeichnis „…“
+/// dürfen keine Dateien angelegt werden."); empty when it does not.
+QString writeFailureReason(const QString& fileName);
 
 /// A frontend without a display: the options are preset (a PDF file, pages, no dialog),
 /// the progress is dropped, a preview keeps its document for the caller, paper printing

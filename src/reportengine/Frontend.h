@@ -18,12 +18,28 @@ struct PrintOptions {
     QString printer = PdfPrinterName; ///< a system printer's name or PdfPrinterName
     QString fileName;                 ///< the PDF file for PdfPrinterName
     int firstPage = 1;
-    int lastPage = AllPages;          ///< AllPages: to the end
+    int lastPage = AllPages; ///< AllPages: to the end
     int copies = 1;
     /// Set by the engine for a preview run: the dialog offers pages only, no printer.
     bool forPreview = false;
     /// Set by the engine: the report's title, for a proposed PDF file name.
     QString title;
+};
+
+/// What the designer gets from the engine: the project to start from and where to save it.
+struct DesignerRequest {
+    QString title;
+    ProjectType type = ProjectType::List;
+    QString projectName; ///< the bare name the driver asked for ("VarKost.lst")
+    /// The file the designer saves, in the working directory, where it then wins over the
+    /// built-in default.
+    QString saveFile;
+    /// The file to start from: saveFile when it exists, else the built-in default.
+    QString sourceFile;
+    /// The built-in default ("Zurück zum Standard"); empty when there is none.
+    QString defaultFile;
+    bool fixed = true; ///< the user edits that project only
+    QList<QPair<QString, QString>> variables, fields;
 };
 
 /// Everything the engine shows or asks: dialogs, the progress box, the preview, the
@@ -61,6 +77,14 @@ public:
                              const QString& projectFile, bool fixed,
                              const QList<QPair<QString, QString>>& variables,
                              const QList<QPair<QString, QString>>& fields) = 0;
+
+    /// The designer as the engine opens it. The default hands the request to openDesigner()
+    /// with the file it saves, for frontends that know no more.
+    virtual int design(QObject* parent, const DesignerRequest& request)
+    {
+        return openDesigner(parent, request.title, request.type, request.saveFile, request.fixed,
+                            request.variables, request.fields);
+    }
 
     /// A failure the caller of the engine cannot see in a result code (a PDF file that
     /// could not be written), shown as an error message.

@@ -4,6 +4,7 @@
 #include "SampleDocument.h"
 #include "util/QtPrinters.h"
 
+#include "reportengine/designer/DesignerWindow.h"
 #include "reportengine/widgets/OptionsDialog.h"
 #include "reportengine/widgets/Output.h"
 #include "reportengine/widgets/PreviewWindow.h"
@@ -394,19 +395,36 @@ TEST(QtFrontend, ShowPreviewIgnoresTheProhibitedActionNumbers)
     EXPECT_EQ(title, u"Vorschau – Termine"_s);
 }
 
-TEST(QtFrontend, MessagesGoThroughTheDialogSeam)
+TEST(QtFrontend, ErrorsGoThroughTheDialogSeam)
 {
     dbui::ScopedScriptedDialogs boxes;
     QtFrontend frontend;
-    EXPECT_EQ(frontend.openDesigner(nullptr, u"Title"_s, ProjectType::List, u"VarKost.lst"_s, true,
-                                    {}, {}),
-              Ok);
     frontend.showError(nullptr, u"Die Datei „x.pdf“ kann nicht geschrieben werden."_s);
-    ASSERT_EQ(boxes.messages.size(), 2);
-    EXPECT_EQ(boxes.messages[0].kind, dbui::MessageKind::Information);
-    EXPECT_EQ(boxes.messages[0].text, u"Der Report-Designer ist noch nicht verfügbar."_s);
-    EXPECT_EQ(boxes.messages[1].kind, dbui::MessageKind::Error);
-    EXPECT_EQ(boxes.messages[1].text, u"Die Datei „x.pdf“ kann nicht geschrieben werden."_s);
+    ASSERT_EQ(boxes.messages.size(), 1);
+    EXPECT_EQ(boxes.messages[0].kind, dbui::MessageKind::Error);
+    EXPECT_EQ(boxes.messages[0].text, u"Die Datei „x.pdf“ kann nicht geschrieben werden."_s);
+}
+
+TEST(QtFrontend, TheDesignerOpensModallyOnTheProjectFile)
+{
+    dbui::ScopedScriptedDialogs boxes;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"VarKost.lst"_s);
+    QFile::copy(QStringLiteral(REPORTENGINE_TEST_DATA) + u"/projects/VarKost.lst"_s, file);
+    QtFrontend frontend;
+    QString title;
+    bool modal = false;
+    whenModal<designer::DesignerWindow>([&](designer::DesignerWindow& window) {
+        title = window.windowTitle();
+        modal = window.isModal();
+        window.reject();
+    });
+    EXPECT_EQ(frontend.openDesigner(nullptr, u"Title"_s, ProjectType::List, file, true,
+                                    {{u"IdentNummer"_s, u"B-101"_s}}, {}),
+              Ok);
+    EXPECT_EQ(title, u"Report-Designer – VarKost.lst"_s);
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(boxes.messages.isEmpty());
 }
 
 TEST(QtFrontend, PrintingOnAnUnknownPrinterFailsWithAReason)

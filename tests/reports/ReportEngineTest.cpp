@@ -30,15 +30,6 @@ const char* const kostenProjekt = R"({
       "align": "right", "format": { "kind": "money" }, "sum": true } ] }
 })";
 
-QString pdfText(const QString& datei)
-{
-    QProcess pdftotext;
-    pdftotext.start(u"pdftotext"_s, {u"-layout"_s, datei, u"-"_s});
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
-        return u"<pdftotext failed>"_s;
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
-}
-
 } // namespace
 
 class ReportEngineTest : public ReportTest {

@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QMap>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>
@@ -123,4 +124,14 @@ inline QStringList ReportTest::feldnamen(const QString& tabelle)
             for (const engine::FieldDef& feld : def.fields)
                 out << feld.name;
     return out;
+}
+
+// The text of a PDF as `pdftotext -layout` reads it.
+inline QString pdfText(const QString& datei)
+{
+    QProcess pdftotext;
+    pdftotext.start(u"pdftotext"_s, {u"-layout"_s, datei, u"-"_s});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
+        return u"<pdftotext failed>"_s;
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }

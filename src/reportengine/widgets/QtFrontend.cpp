@@ -1,5 +1,6 @@
 #include "reportengine/widgets/QtFrontend.h"
 
+#include "reportengine/designer/DesignerWindow.h"
 #include "reportengine/widgets/OptionsDialog.h"
 #include "reportengine/widgets/Output.h"
 #include "reportengine/widgets/PreviewWindow.h"
@@ -7,6 +8,7 @@
 
 #include "dbui/Dialogs.h"
 
+#include <QFileInfo>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -78,12 +80,28 @@ void QtFrontend::showPreview(QObject* parent, const Document& document,
     window.exec();
 }
 
-int QtFrontend::openDesigner(QObject*, const QString&, ProjectType, const QString&, bool,
-                             const QList<QPair<QString, QString>>&,
-                             const QList<QPair<QString, QString>>&)
+int QtFrontend::openDesigner(QObject* parent, const QString& title, ProjectType type,
+                             const QString& projectFile, bool fixed,
+                             const QList<QPair<QString, QString>>& variables,
+                             const QList<QPair<QString, QString>>& fields)
 {
-    dbui::dialogs().message(dbui::MessageKind::Information,
-                            u"Der Report-Designer ist noch nicht verfügbar."_s, {dbui::Button::Ok});
+    // Called without the engine: the file is the one to edit and to save, no default.
+    DesignerRequest request;
+    request.title = title;
+    request.type = type;
+    request.projectName = QFileInfo(projectFile).fileName();
+    request.saveFile = QFileInfo(projectFile).absoluteFilePath();
+    request.sourceFile = QFileInfo::exists(projectFile) ? request.saveFile : QString();
+    request.fixed = fixed;
+    request.variables = variables;
+    request.fields = fields;
+    return design(parent, request);
+}
+
+int QtFrontend::design(QObject* parent, const DesignerRequest& request)
+{
+    designer::DesignerWindow window(request, widgetOf(parent));
+    window.exec();
     return Ok;
 }
 

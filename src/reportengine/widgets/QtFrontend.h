@@ -32,6 +32,8 @@ public:
                      const QString& projectFile, bool fixed,
                      const QList<QPair<QString, QString>>& variables,
                      const QList<QPair<QString, QString>>& fields) override;
+    /// The designer window, modal over `parent`; Ok when it was shown.
+    int design(QObject* parent, const DesignerRequest& request) override;
     void showError(QObject* parent, const QString& text) override;
 
     /// The open progress box, or nullptr.
