@@ -22,6 +22,7 @@
 #include "main/MonatsuebersichtSeite.h"
 #include "main/StammdatenSeite.h"
 #include "settings/Copyright.h"
+#include "settings/EinstellungenFormular.h"
 #include "settings/HilfeFormular.h"
 #include "ui_HauptFormular.h"
 
@@ -207,6 +208,8 @@ void THauptFormular::connectMenus()
             dbui::guard([this] { TBitBtnEndeClick(); }));
     connect(ui->Beenden1, &QAction::triggered, this, dbui::guard([this] { Beenden1Click(); }));
     connect(ui->Copyright1, &QAction::triggered, this, dbui::guard([this] { Copyright1Click(); }));
+    connect(ui->Einstellungen1, &QAction::triggered, this,
+            dbui::guard([this] { Einstellungen1Click(); }));
     connect(ui->ErsteSchritte1, &QAction::triggered, this,
             dbui::guard([this] { ErsteSchritte1Click(); }));
     connect(ui->Bearbeiten1, &QMenu::aboutToShow, this,
@@ -471,6 +474,12 @@ void THauptFormular::MaschinenparkKosten1Click()
 void THauptFormular::Filtereinaus1Click()
 {
     navigator_->execute(dbui::NavButton::nbActiveFilter, QGuiApplication::queryKeyboardModifiers());
+}
+
+void THauptFormular::Einstellungen1Click()
+{
+    if (EinstellungenFormular)
+        EinstellungenFormular->exec();
 }
 
 void THauptFormular::ErsteSchritte1Click()

@@ -87,6 +87,7 @@ public:
     /// Opens the fleet costs; with a machine filter on, first asks whether to switch it off.
     void MaschinenparkKosten1Click();
     void Filtereinaus1Click();
+    void Einstellungen1Click();
     void ErsteSchritte1Click();
 
     // Record navigator and the menu "Bearbeiten".

@@ -5,7 +5,6 @@
 
 #include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
-#include "data/Globals.h"
 #include "dbui/Dialogs.h"
 #include "fleetcosts/FuhrparkKostenFormular.h"
 #include "reportengine/Engine.h"
@@ -13,7 +12,9 @@
 #include "reportengine/widgets/QtFrontend.h"
 #include "reports/Report1.h"
 #include "settings/Copyright.h"
+#include "settings/EinstellungenFormular.h"
 #include "settings/HilfeFormular.h"
+#include "settings/PasswordDlg.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,11 +38,11 @@ Program::Program()
 
         HauptFormular = new THauptFormular();
         TerminFormular = new TTerminFormular(HauptFormular);
-        // the settings window's place in the order: the rights are read here, and the due
-        // appointments are shown before the main window when the user asked for that
-        NurLeserechteSetzen();
-        TermineBeimStartZeigen();
+        // reads the rights, and shows the due appointments before the main window when the
+        // user asked for that
+        EinstellungenFormular = new TEinstellungenFormular(HauptFormular);
         Copyright = new TCopyright(HauptFormular);
+        PasswordDlg = new TPasswordDlg(HauptFormular);
         HilfeFormular = new THilfeFormular(HauptFormular);
         FuhrparkKostenFormular = new TFuhrparkKostenFormular(
             HauptFormular->StartJahrText, HauptFormular->StartDatum.month(), HauptFormular);
@@ -85,8 +86,12 @@ void Program::tearDown() noexcept
     FuhrparkKostenFormular = nullptr;
     delete HilfeFormular;
     HilfeFormular = nullptr;
+    delete PasswordDlg;
+    PasswordDlg = nullptr;
     delete Copyright;
     Copyright = nullptr;
+    delete EinstellungenFormular; // its pending edits go with it, never into the file
+    EinstellungenFormular = nullptr;
     delete TerminFormular;
     TerminFormular = nullptr;
     if (HauptFormular) {
@@ -114,6 +119,7 @@ void Program::DruckerEinrichten()
     quellen.hauptFenster = HauptFormular;
     quellen.terminFenster = TerminFormular;
     quellen.fuhrparkFenster = FuhrparkKostenFormular;
+    quellen.einstellungenFenster = EinstellungenFormular;
     // on the tabs only: the dialogs parented to the main window have controls of the same
     // names (the fleet window's "ComboBoxJahr")
     quellen.hauptfensterText = [](const QString& name) {
@@ -135,14 +141,6 @@ void Program::DruckerEinrichten()
     setDruckQuellen(quellen);
     TerminFormular->reportDrucken = ReportDrucken;
     FuhrparkKostenFormular->reportDrucken = ReportDrucken;
-}
-
-void Program::TermineBeimStartZeigen()
-{
-    engine::Table* allgemein = DataModule1->TTblEinstellungenAllgem;
-    if (allgemein->isActive() && !allgemein->isEmpty() &&
-        allgemein->fieldByName(QStringLiteral("Boolfeld1"))->asBoolean())
-        TerminFormular->exec();
 }
 
 void Program::show()

@@ -38,9 +38,6 @@ public:
     int run();
 
 private:
-    // With "Termine bei jedem Programmstart" on, shows the due appointments modally before
-    // the main window appears.
-    static void TermineBeimStartZeigen();
     // Creates the report engine, hands the print driver the engine and the windows' values,
     // and the windows' print buttons the driver.
     void DruckerEinrichten();

@@ -76,7 +76,11 @@ TEST_F(MainWindowTest, LayoutTabsInputOrderMenusAndStatusRow)
     for (QAction* a : window().menuBar()->actions())
         menus << a->text();
     EXPECT_EQ(menus, (QStringList{u"&Datei"_s, u"&Bearbeiten"_s, u"&Terminverwaltung"_s,
-                                  u"Auswertungen"_s, u"&Hilfe"_s}));
+                                  u"Auswertungen"_s, u"&Optionen"_s, u"&Hilfe"_s}));
+    QStringList optionen;
+    for (QAction* a : find<QMenu>(u"Optionen1"_s)->actions())
+        optionen << a->objectName() + u'=' + a->text();
+    EXPECT_EQ(optionen, QStringList{u"Einstellungen1=Einstellungen"_s});
     QStringList bearbeiten;
     for (QAction* a : find<QMenu>(u"Bearbeiten1"_s)->actions())
         bearbeiten << (a->isSeparator() ? u"-"_s : a->text());
@@ -306,9 +310,8 @@ TEST_F(MainWindowTest, ASessionEndWithoutQuestionsKeepsARefusedRecordAndStopsThe
         addMachines(dm, {{u"M1"_s}});
         setSetting(dm.TTblEinstellungenPriv, u"Schreibschutz"_s, true);
     });
-    DataModule1->TTblMain->database()->exec(
-        u"CREATE TRIGGER gesperrt BEFORE UPDATE ON kfzstamm "
-        "BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"_s);
+    DataModule1->TTblMain->database()->exec(u"CREATE TRIGGER gesperrt BEFORE UPDATE ON kfzstamm "
+                                            "BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"_s);
     auto* edit = find<dbui::DBEdit>(u"EditBezeichnung2"_s);
     edit->setFocus();
     QTest::keyClicks(edit, u"Raupe"_s);
@@ -320,7 +323,9 @@ TEST_F(MainWindowTest, ASessionEndWithoutQuestionsKeepsARefusedRecordAndStopsThe
 
 TEST_F(MainWindowTest, HelpShowsTheStoredTextReadOnlyBesideTheWindow)
 {
-    start();
+    // in change mode too: the main window's switch leaves the windows it owns alone
+    start([](TDataModule1& dm) { setSetting(dm.TTblEinstellungenPriv, u"Schreibschutz"_s, true); });
+    ASSERT_TRUE(window().inChangeMode());
     trigger(u"ErsteSchritte1"_s);
     ASSERT_TRUE(HilfeFormular->isVisible());
     EXPECT_FALSE(HilfeFormular->isModal());

@@ -226,9 +226,11 @@ QList<DBControl*> dataControls(QWidget* root)
         return controls;
     if (auto* control = dynamic_cast<DBControl*>(root))
         controls << control;
+    // a dialog that the root only owns is a window of its own, with its own controls
+    const QWidget* window = root->window();
     const QList<QWidget*> children = root->findChildren<QWidget*>();
     for (QWidget* child : children)
-        if (auto* control = dynamic_cast<DBControl*>(child))
+        if (auto* control = dynamic_cast<DBControl*>(child); control && child->window() == window)
             controls << control;
     return controls;
 }

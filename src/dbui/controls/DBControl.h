@@ -124,8 +124,9 @@ private:
     bool storing_ = false;
 };
 
-/// Every data-aware control in root and below it, root itself included when it is one;
-/// the window's read/change switch sets them all read-only.
+/// Every data-aware control in root and below it in the same window, root itself included
+/// when it is one; the window's read/change switch sets them all read-only. Dialogs that
+/// root owns are windows of their own: their controls are not listed.
 QList<DBControl*> dataControls(QWidget* root);
 
 } // namespace dbui

@@ -6,6 +6,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace dbui {
 
 namespace {
@@ -24,15 +26,25 @@ DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent), DBControl(this)
     discardInput();
 }
 
+void DBEdit::setMaxInputLength(int length)
+{
+    maxInput_ = std::max(length, 0);
+    if (!hasPendingInput())
+        discardInput();
+    else if (maxInput_ > 0 && maxInput_ < maxLength())
+        setMaxLength(maxInput_);
+}
+
 void DBEdit::loadValue(const engine::Field* field)
 {
+    const int limit = maxInput_ > 0 ? maxInput_ : unlimitedLength;
     if (!field) {
-        setMaxLength(unlimitedLength);
+        setMaxLength(limit);
         setText({});
         return;
     }
     const bool text = field->dataType() == engine::FieldType::Text && field->size() > 0;
-    setMaxLength(text ? field->size() : unlimitedLength);
+    setMaxLength(text ? std::min(field->size(), limit) : limit);
     setAlignment((isNumeric(field->dataType()) ? Qt::AlignRight : Qt::AlignLeft) |
                  Qt::AlignVCenter);
     const bool editing = hasFocus() && !QLineEdit::isReadOnly();

@@ -10,10 +10,19 @@ namespace dbui {
 /// dd.MM.yyyy) and, while it has the focus for editing, in the plain text form that
 /// Field::setAsString reads back. Text fields limit the input to the field's size.
 /// Escape drops the user's pending input.
+///
+/// maxInputLength narrows what may be typed below the field's size: a caption of at most 15
+/// characters in a field of 30 is cut where the user sees it, while typing or pasting, never
+/// silently when it is stored.
 class DBEdit : public QLineEdit, public DBControl {
     Q_OBJECT
+    Q_PROPERTY(int maxInputLength READ maxInputLength WRITE setMaxInputLength)
 public:
     explicit DBEdit(QWidget* parent = nullptr);
+
+    /// At most `length` characters, fewer when the field is narrower; 0: the field's size.
+    void setMaxInputLength(int length);
+    int maxInputLength() const { return maxInput_; }
 
     using DBControl::isReadOnly;
     using DBControl::setReadOnly;
@@ -31,6 +40,9 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int maxInput_ = 0;
 };
 
 } // namespace dbui

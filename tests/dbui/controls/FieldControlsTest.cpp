@@ -12,6 +12,7 @@
 #include "engine/Errors.h"
 
 #include <QAbstractItemView>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -305,6 +306,20 @@ TEST_F(FieldControls, TextEditsTakeNoMoreThanTheFieldsSize)
     QTest::keyClicks(rights, u"SX"_s);
     EXPECT_EQ(nr->text(), u"ABCDEFGHIJ"_s);
     EXPECT_EQ(rights->text(), u"S"_s);
+
+    // a narrower input limit wins over the field's size, a wider one does not
+    t.cancel();
+    auto* name = control<DBEdit>(ds, u"Name"_s);
+    name->setMaxInputLength(15);
+    EXPECT_EQ(name->maxLength(), 15);
+    name->selectAll();
+    QTest::keyClicks(name, u"Abgasuntersuchung"_s); // 17 characters
+    EXPECT_EQ(name->text(), u"Abgasuntersuchu"_s);
+    t.post();
+    EXPECT_EQ(stored(u"A"_s, u"Name"_s), u"Abgasuntersuchu"_s);
+    EXPECT_EQ(name->maxLength(), 15); // showing the stored value keeps the limit
+    rights->setMaxInputLength(15);
+    EXPECT_EQ(rights->maxLength(), 1);
 }
 
 TEST_F(FieldControls, AFailingEditShowsTheErrorAndRevertsTheTyping)
@@ -549,6 +564,15 @@ TEST_F(FieldControls, DataControlsFindsEveryBoundControlBelowTheRoot)
     EXPECT_TRUE(all.contains(rights));
     EXPECT_EQ(dbui::dataControls(box), QList<dbui::DBControl*>{nested});
     EXPECT_EQ(dbui::dataControls(name), QList<dbui::DBControl*>{name});
+
+    // a dialog the form owns is a window of its own: the form's read/change switch must not
+    // make its controls editable or read-only
+    auto* dialog = new QDialog(form_.get());
+    auto* inDialog = new DBEdit(dialog);
+    inDialog->setDataSource(&ds);
+    inDialog->setDataField(u"Name"_s);
+    EXPECT_EQ(dbui::dataControls(form_.get()).size(), 3);
+    EXPECT_EQ(dbui::dataControls(dialog), QList<dbui::DBControl*>{inDialog});
 }
 
 TEST_F(FieldControls, AControlFollowsItsSourceToAnotherTable)
