@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGraphicsView>
 #include <QLabel>
@@ -552,6 +554,98 @@ TEST_F(DesignerWindowTest, ThePanelEditsTheSelectedItemAsOneStep)
     EXPECT_TRUE(window.statusLabel()->text().contains(u"Kosten"_s));
 }
 
+struct StyleCase {
+    const char* name;
+    std::function<void(PropertyPanel&)> change;
+    /// What the change makes of each text; `first` is the first one as it was (the panel
+    /// shows its style).
+    std::function<void(Item& text, const Item& first)> expected;
+};
+
+class ThePanelStylesSeveralItems : public DesignerWindowTest,
+                                   public ::testing::WithParamInterface<StyleCase> {};
+
+// The texts of a selection take the changed property, each keeping the rest of its style;
+// the line among them stays as it was, and one undo takes it all back.
+TEST_P(ThePanelStylesSeveralItems, AsOneStep)
+{
+    DesignerWindow window(request);
+    const QList<ItemRef> refs{
+        {BandId::PageHeader, 0}, {BandId::PageHeader, 1}, Title, {BandId::PageHeader, 4}};
+    const Project before = window.editor().project();
+    ASSERT_EQ(before.pageHeader.items[4].kind, Item::Kind::Line);
+    window.scene().select(refs);
+    PropertyPanel& panel = *window.panel();
+    ASSERT_EQ(panel.mode(), PropertyPanel::Mode::Several);
+    GetParam().change(panel);
+    EXPECT_EQ(window.editor().undoStack()->count(), 1);
+    const Project& after = window.editor().project();
+    for (std::size_t i : {0, 1, 2}) {
+        SCOPED_TRACE(i);
+        Item expected = before.pageHeader.items[i];
+        GetParam().expected(expected, before.pageHeader.items[0]);
+        EXPECT_EQ(after.pageHeader.items[i], expected);
+    }
+    EXPECT_EQ(after.pageHeader.items[4], before.pageHeader.items[4]);
+    EXPECT_EQ(after.pageHeader.items[3], before.pageHeader.items[3]); // not selected
+    EXPECT_EQ(window.scene().selectedRefs(), refs);
+    window.editor().undoStack()->undo();
+    EXPECT_EQ(window.editor().project(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Properties, ThePanelStylesSeveralItems,
+    ::testing::Values(
+        StyleCase{"TypedFontSize",
+                  [](PropertyPanel& p) {
+                      p.fontSizeBox()->selectAll();
+                      QTest::keyClicks(p.fontSizeBox(), u"11"_s); // 1, then 11: one step
+                  },
+                  [](Item& text, const Item&) { text.font.pointSize = 11; }},
+        StyleCase{"Bold", [](PropertyPanel& p) { p.boldBox()->click(); },
+                  [](Item& text, const Item& first) { text.font.bold = !first.font.bold; }},
+        StyleCase{"Italic", [](PropertyPanel& p) { p.italicBox()->click(); },
+                  [](Item& text, const Item& first) { text.font.italic = !first.font.italic; }},
+        StyleCase{"RightAligned",
+                  [](PropertyPanel& p) {
+                      p.alignBox()->setCurrentIndex(int(Align::Right));
+                      emit p.alignBox()->activated(int(Align::Right));
+                  },
+                  [](Item& text, const Item&) { text.align = Align::Right; }}),
+    [](const ::testing::TestParamInfo<StyleCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DesignerWindowTest, TheFittedPageFollowsTheWindowsSizeUntilTheUserZooms)
+{
+    DesignerWindow window(request);
+    window.resize(1100, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The page's width and some air in the viewport (give or take a scroll bar that the
+    // fit brings or takes away).
+    const auto fits = [&] {
+        const double pageWidth = (window.editor().project().page.width + 1000) * 96.0 / 2540.0;
+        const double fitted = window.view()->viewport()->width() / pageWidth;
+        return std::abs(window.zoom() - fitted) < 0.03 * fitted;
+    };
+    const auto resized = [&](int width) {
+        window.resize(width, 800);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    const double small = window.zoom();
+    EXPECT_TRUE(fits());
+    resized(1800);
+    EXPECT_GT(window.zoom(), small * 1.2);
+    EXPECT_TRUE(fits());
+    // The user's own zoom stays.
+    window.setZoom(1.0);
+    resized(1000);
+    EXPECT_EQ(window.zoom(), 1.0);
+    window.fitPageWidth();
+    resized(1700);
+    EXPECT_TRUE(fits());
+}
+
 // --- the page shows the print -------------------------------------------------------
 
 // One line of text as a document draws it, at its place on the page.
@@ -741,6 +835,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A look at the window as a user sees it: build/designer-<name>.png.
 TEST_F(DesignerWindowTest, Screenshots)
 {
+    request.fields.append({u"Titel.Untersuchungskosten"_s, u"Untersuchungskosten"_s});
     for (const QString& name : {u"VarKost.lst"_s, u"Stammdat.crd"_s}) {
         request.projectName = name;
         request.saveFile = dir.filePath(name);
