@@ -1,8 +1,9 @@
 // The report designer: the history of edits, the rules that keep items on their band and
 // on the grid, the built-in projects through the designer's save, and the window.
 
+#include "DesignerFixture.h"
+
 #include "reportengine/designer/DesignerWindow.h"
-#include "reportengine/designer/PageContent.h"
 #include "reportengine/designer/PagePreview.h"
 #include "reportengine/designer/PageScene.h"
 #include "reportengine/designer/ProjectEditor.h"
@@ -27,30 +28,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <compare>
 #include <functional>
-#include <map>
-#include <ostream>
 
-using namespace Qt::StringLiterals;
-using namespace reportengine;
-using namespace reportengine::designer;
+using namespace designertest;
 
 namespace {
-
-const QString BuiltIn = QStringLiteral(DEFAULT_PROJECTS);
-const QStringList BuiltInNames{u"Fuhrpark.lst"_s, u"Historie.lst"_s, u"Mon_Aus.crd"_s,
-                               u"Mon_Ueb.lst"_s,  u"StammLis.lst"_s, u"Stammdat.crd"_s,
-                               u"Termine.lst"_s,  u"VarKost.lst"_s};
-
-Project builtIn(const QString& name)
-{
-    QFile file(BuiltIn + u'/' + name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
-    std::optional<Project> project = parseProject(file.readAll());
-    EXPECT_TRUE(project.has_value()) << qPrintable(name);
-    return project.value_or(Project{});
-}
 
 // --- history ------------------------------------------------------------------------
 
@@ -77,8 +59,6 @@ TEST_P(EditHistory, UndoRestoresAndRedoRepeatsTheEdit)
     editor.undoStack()->redo();
     EXPECT_EQ(editor.project(), after);
 }
-
-const ItemRef Title{BandId::PageHeader, 2};
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKindOfEdit, EditHistory,
@@ -280,33 +260,6 @@ TEST(RoundTrip, EveryBuiltInProjectComesBackIdenticalThroughTheDesignersSave)
 }
 
 // --- the window ---------------------------------------------------------------------
-
-class DesignerWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        request.title = u"Title"_s;
-        request.projectName = u"VarKost.lst"_s;
-        request.saveFile = dir.filePath(u"VarKost.lst"_s);
-        request.sourceFile = BuiltIn + u"/VarKost.lst"_s;
-        request.defaultFile = request.sourceFile;
-        request.variables = {{u"IdentNummer"_s, u"B-101"_s},
-                             {u"Bezeichnung1"_s, u"Mobilbagger"_s},
-                             {u"DatabaseName"_s, u"KfzVar.db"_s}};
-        request.fields = {{u"BelegDatum"_s, u"15.03.2004"_s},
-                          {u"ReparaturKosten"_s, u"1234.5"_s},
-                          {u"Titel.ReparaturKosten"_s, u"Reparatur"_s}};
-    }
-    QByteArray savedBytes() const
-    {
-        QFile file(request.saveFile);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QTemporaryDir dir;
-    dbui::ScopedScriptedDialogs boxes;
-    DesignerRequest request;
-};
 
 TEST_F(DesignerWindowTest, TitleNamesTheFileAndMarksUnsavedChanges)
 {
@@ -645,192 +598,6 @@ TEST_F(DesignerWindowTest, TheFittedPageFollowsTheWindowsSizeUntilTheUserZooms)
     resized(1700);
     EXPECT_TRUE(fits());
 }
-
-// --- the page shows the print -------------------------------------------------------
-
-// One line of text as a document draws it, at its place on the page.
-struct ShownText {
-    QString text;
-    QString family;
-    int pixelSize = 0;
-    bool bold = false;
-    bool italic = false;
-    Align align = Align::Left;
-    Hmm x = 0, y = 0, w = 0, h = 0;
-    friend std::weak_ordering operator<=>(const ShownText&, const ShownText&) = default;
-    friend bool operator==(const ShownText&, const ShownText&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const ShownText& t)
-{
-    return out << '"' << t.text.toStdString() << "\" " << t.pixelSize << (t.bold ? " bold" : "")
-               << " at " << t.x << ',' << t.y << ' ' << t.w << 'x' << t.h;
-}
-
-// The texts of a document's page moved down by `dy`, those whose top `keep` accepts.
-std::vector<ShownText> shownTexts(
-    const Document& document, int page, Hmm dy,
-    const std::function<bool(Hmm)>& keep = [](Hmm) { return true; })
-{
-    std::vector<ShownText> out;
-    const DocumentData* data = document.data();
-    if (!data || page >= int(data->pages.size()))
-        return out;
-    for (const Primitive& p : data->pages[std::size_t(page)]) {
-        if (p.kind != Primitive::Kind::Text || !keep(p.y + dy))
-            continue;
-        const QFont& font = data->fonts[p.font];
-        out.push_back({data->texts[std::size_t(p.index)], font.family(), font.pixelSize(),
-                       font.bold(), font.italic(), p.align, p.x, p.y + dy, p.w, p.h});
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// The first text that starts with `start`.
-const ShownText* findText(const std::vector<ShownText>& texts, const QString& start)
-{
-    const auto it = std::find_if(texts.begin(), texts.end(),
-                                 [&](const ShownText& t) { return t.text.startsWith(start); });
-    return it == texts.end() ? nullptr : &*it;
-}
-
-struct PrintCase {
-    const char* name;
-    std::function<void(ProjectEditor&)> edit;
-};
-
-class ThePageShowsThePrint : public DesignerWindowTest,
-                             public ::testing::WithParamInterface<PrintCase> {};
-
-// The page header, the column titles, the data row and the page footer stand on the
-// designer's page where the first printed page has them; every text in the same font, at
-// the same place, with the same values.
-TEST_P(ThePageShowsThePrint, TextsOfTheFirstPage)
-{
-    // Titles as the driver names them: too wide for their money columns.
-    request.fields = {{u"BelegDatum"_s, u"15.03.2004"_s},
-                      {u"BelegNummer"_s, u"R-17"_s},
-                      {u"ReparaturKosten"_s, u"1234.5"_s},
-                      {u"Titel.ReparaturKosten"_s, u"Reparaturkosten"_s},
-                      {u"Titel.Untersuchungskosten"_s, u"Untersuchungskosten"_s},
-                      {u"Bemerkung"_s, u"Hydraulikschlauch vorne links getauscht"_s}};
-    DesignerWindow window(request);
-    GetParam().edit(window.editor());
-    PageScene& scene = window.scene();
-    window.setPreviewShown(true);
-    const Document& print = window.preview()->document();
-
-    const BandGraphic* row = scene.bandGraphic(BandId::DataRow);
-    ASSERT_NE(row, nullptr);
-    const Hmm rowBottom = Hmm(std::lround(row->area().bottom()));
-    const Hmm footerTop = Hmm(std::lround(scene.bandOrigin(BandId::PageFooter).y()));
-    std::vector<ShownText> shown;
-    for (LayoutPart part : {LayoutPart::PageHeader, LayoutPart::ColumnTitles, LayoutPart::DataRow,
-                            LayoutPart::PageFooter}) {
-        const PartGraphic* graphic = scene.partGraphic(part);
-        ASSERT_NE(graphic, nullptr) << int(part);
-        const std::vector<ShownText> texts =
-            shownTexts(graphic->document(), 0, Hmm(std::lround(graphic->y())));
-        shown.insert(shown.end(), texts.begin(), texts.end());
-    }
-    std::sort(shown.begin(), shown.end());
-    const std::vector<ShownText> printed =
-        shownTexts(print, 0, 0, [&](Hmm y) { return y < rowBottom || y >= footerTop; });
-    EXPECT_EQ(shown, printed);
-
-    // The case this is about: a title set smaller to fit its column (and broken only when
-    // even that is not enough), not cut off.
-    const ShownText* wide = findText(shown, u"Reparatur"_s);
-    const ShownText* narrow = findText(shown, u"Datum"_s);
-    ASSERT_TRUE(wide && narrow);
-    EXPECT_LT(wide->pixelSize, narrow->pixelSize);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    AfterEdits, ThePageShowsThePrint,
-    ::testing::Values(PrintCase{"AsLoaded", [](ProjectEditor&) {}},
-                      PrintCase{"NarrowerColumn",
-                                [](ProjectEditor& e) {
-                                    Column c = e.project().columns[4];
-                                    c.width = 1300;
-                                    e.setColumn(4, c);
-                                }},
-                      PrintCase{"TallerBands",
-                                [](ProjectEditor& e) {
-                                    e.setBandHeight(BandId::PageHeader, 3000);
-                                    e.setBandHeight(BandId::DataRow, 900);
-                                }},
-                      PrintCase{"HeaderTextWrapsOverItsBand",
-                                [](ProjectEditor& e) {
-                                    Item item = e.project().pageHeader.items[3];
-                                    item.text = u"{IdentNummer} "_s.repeated(40);
-                                    e.setItem({BandId::PageHeader, 3}, item);
-                                }},
-                      PrintCase{"LargerTitleFont",
-                                [](ProjectEditor& e) {
-                                    e.change(u"Schrift"_s,
-                                             [](Project& p) { p.columnTitleFont.pointSize = 11; });
-                                }},
-                      PrintCase{"MovedFooterText",
-                                [](ProjectEditor& e) {
-                                    e.moveItems({{BandId::PageFooter, 1}}, 1000, 100);
-                                }}),
-    [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
-
-struct RelayoutCase {
-    const char* name;
-    std::function<void(ProjectEditor&)> edit;
-    std::vector<LayoutPart> touched;
-};
-
-class OnlyTouchedParts : public DesignerWindowTest,
-                         public ::testing::WithParamInterface<RelayoutCase> {};
-
-// An edit lays out again what it touched and keeps the other parts as they were laid out.
-TEST_P(OnlyTouchedParts, AreLaidOutAgain)
-{
-    DesignerWindow window(request);
-    const LayoutPart parts[] = {LayoutPart::PageHeader,  LayoutPart::ColumnTitles,
-                                LayoutPart::DataRow,     LayoutPart::CarryOver,
-                                LayoutPart::TableFooter, LayoutPart::PageFooter};
-    const auto laidOut = [&](LayoutPart part) {
-        const PartGraphic* graphic = window.scene().partGraphic(part);
-        return graphic ? graphic->document().data() : nullptr;
-    };
-    std::map<LayoutPart, const DocumentData*> before;
-    for (LayoutPart part : parts)
-        before[part] = laidOut(part);
-    GetParam().edit(window.editor());
-    for (LayoutPart part : parts) {
-        SCOPED_TRACE(int(part));
-        ASSERT_NE(laidOut(part), nullptr);
-        const bool touched =
-            std::ranges::find(GetParam().touched, part) != GetParam().touched.end();
-        EXPECT_EQ(laidOut(part) != before[part], touched);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Edits, OnlyTouchedParts,
-    ::testing::Values(RelayoutCase{"HeaderItem",
-                                   [](ProjectEditor& e) { e.moveItems({Title}, 0, 100); },
-                                   {LayoutPart::PageHeader}},
-                      RelayoutCase{"Column",
-                                   [](ProjectEditor& e) {
-                                       Column c = e.project().columns[0];
-                                       c.width += 500;
-                                       e.setColumn(0, c);
-                                   },
-                                   {LayoutPart::ColumnTitles, LayoutPart::DataRow,
-                                    LayoutPart::CarryOver, LayoutPart::TableFooter}},
-                      RelayoutCase{
-                          "FooterHeight",
-                          [](ProjectEditor& e) { e.setBandHeight(BandId::PageFooter, 900); },
-                          {LayoutPart::PageFooter}}),
-    [](const ::testing::TestParamInfo<RelayoutCase>& info) {
-        return std::string(info.param.name);
-    });
 
 // A look at the window as a user sees it: build/designer-<name>.png.
 TEST_F(DesignerWindowTest, Screenshots)
