@@ -216,6 +216,17 @@ void Document::paintPage(int index, QPainter& painter, const QRectF& target) con
     painter.restore();
 }
 
+void Document::paintContent(int index, QPainter& painter) const
+{
+    if (index < 0 || index >= pageCount())
+        return;
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    PageRenderer(*data_, painter).drawPage(index);
+    painter.restore();
+}
+
 bool Document::paint(QPagedPaintDevice& device, int first, int last, int copies) const
 {
     device.setPageLayout(pageLayoutOf(pageWidth(), pageHeight()));

@@ -33,6 +33,9 @@ public:
     /// Draws page `index` (0-based) scaled into `target` (device coordinates of the
     /// painter), white paper included. Out-of-range indexes draw nothing.
     void paintPage(int index, QPainter& painter, const QRectF& target) const;
+    /// Draws the primitives of page `index` in page coordinates (0.01 mm) through the
+    /// painter's transform as it is, without the paper: the designer lays it over its own.
+    void paintContent(int index, QPainter& painter) const;
     /// Pages first..last (1-based, AllPages or beyond the end: to the last) `copies` times on
     /// a paged device (a QPrinter, a QPdfWriter): one device page per document page.
     bool paint(QPagedPaintDevice& device, int first, int last, int copies) const;

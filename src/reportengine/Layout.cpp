@@ -129,8 +129,9 @@ struct Layout::Private {
     Hmm tableTop = -1, tableBottom = -1; // the grid's extent on this page
     int rowsPlaced = 0;
     bool tableEnded = false;
-    Content row;     // the row being placed; a split row keeps it over its pages
-    Content scratch; // every other band
+    bool partRowCounted = false; // addPart() counted the one row into the totals
+    Content row;                 // the row being placed; a split row keeps it over its pages
+    Content scratch;             // every other band
 
     Hmm left() const { return project.page.marginLeft; }
     Hmm pageBottom() const { return project.page.height - project.page.marginBottom; }
@@ -157,6 +158,7 @@ struct Layout::Private {
     void drawShapes(const Content& content, Hmm top);
     void emitLines(Block& block, Hmm x, Hmm y, Hmm room, bool force);
     void gridLine(Hmm at);
+    void gridColumns(Hmm top, Hmm height);
     /// Draws the band at `top` (with the sum columns' totals) and returns its height.
     Hmm placeBand(const CompiledBand& band, Hmm top, bool withTotals = false);
 
@@ -422,6 +424,15 @@ void Layout::Private::gridLine(Hmm at)
         page().push_back(shape(Primitive::Kind::Line, left(), at, tableWidth, 0, GridPen));
 }
 
+void Layout::Private::gridColumns(Hmm top, Hmm height)
+{
+    if (!project.gridLines || height <= 0 || tableWidth <= 0)
+        return;
+    for (const CompiledColumn& column : columns)
+        page().push_back(shape(Primitive::Kind::Line, left() + column.x, top, 0, height, GridPen));
+    page().push_back(shape(Primitive::Kind::Line, left() + tableWidth, top, 0, height, GridPen));
+}
+
 Hmm Layout::Private::placeBand(const CompiledBand& band, Hmm top, bool withTotals)
 {
     if (!band.present)
@@ -485,14 +496,8 @@ void Layout::Private::closePage(bool tableContinues)
     pageOpen = false;
     if (isCard())
         return;
-    if (project.gridLines && tableBottom > tableTop && tableWidth > 0) {
-        const Hmm height = tableBottom - tableTop;
-        for (const CompiledColumn& column : columns)
-            page().push_back(
-                shape(Primitive::Kind::Line, left() + column.x, tableTop, 0, height, GridPen));
-        page().push_back(
-            shape(Primitive::Kind::Line, left() + tableWidth, tableTop, 0, height, GridPen));
-    }
+    if (tableBottom > tableTop)
+        gridColumns(tableTop, tableBottom - tableTop);
     if (tableContinues && rowsPlaced > 0 && carryOver.present)
         y += placeBand(carryOver, y, true);
     if (pageFooter.present) {
@@ -664,6 +669,54 @@ bool Layout::addTableEnd()
 bool Layout::tableEnded() const
 {
     return d->tableEnded;
+}
+
+Hmm Layout::addPart(LayoutPart part)
+{
+    Private& p = *d;
+    p.data->pages.emplace_back();
+    p.context.page = 1;
+    switch (part) {
+    case LayoutPart::PageHeaderFirst:
+        return p.placeBand(p.headerFirst, 0);
+    case LayoutPart::PageHeader:
+        return p.placeBand(p.header, 0);
+    case LayoutPart::TableHeader:
+        return p.placeBand(p.tableHeader, 0);
+    case LayoutPart::ColumnTitles: {
+        if (p.columns.empty())
+            return 0;
+        p.measureTitles(p.scratch);
+        const Hmm height = p.scratch.height;
+        p.gridLine(0);
+        p.draw(p.scratch, 0);
+        p.gridLine(height);
+        p.gridColumns(0, height);
+        return height;
+    }
+    case LayoutPart::DataRow: {
+        p.measureRow(p.row);
+        const Hmm height = p.row.height;
+        p.draw(p.row, 0);
+        p.gridLine(height);
+        p.gridColumns(0, height);
+        return height;
+    }
+    case LayoutPart::CarryOver:
+    case LayoutPart::TableFooter:
+        if (!p.partRowCounted) {
+            p.addTotals();
+            p.partRowCounted = true;
+        }
+        return p.placeBand(part == LayoutPart::CarryOver ? p.carryOver : p.tableFooter, 0, true);
+    case LayoutPart::ReportEnd:
+        return p.placeBand(p.reportEnd, 0);
+    case LayoutPart::PageFooter:
+        return p.placeBand(p.pageFooter, 0);
+    case LayoutPart::Card:
+        return p.placeBand(p.card, 0);
+    }
+    return 0;
 }
 
 std::shared_ptr<DocumentData> Layout::finish()

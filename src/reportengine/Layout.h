@@ -11,6 +11,21 @@ namespace reportengine {
 
 struct DocumentData;
 
+/// The parts of a list page from the top down, and a card's page: what Layout::addPart()
+/// lays out one at a time.
+enum class LayoutPart {
+    PageHeaderFirst,
+    PageHeader,
+    TableHeader,
+    ColumnTitles,
+    DataRow,
+    CarryOver,
+    TableFooter,
+    ReportEnd,
+    PageFooter,
+    Card
+};
+
 /// One run's layout pass: turns a project and the values handed to it, row by row, into
 /// the pages' drawing primitives. Needs a QGuiApplication (fonts).
 ///
@@ -57,6 +72,14 @@ public:
     bool addTableEnd();
     /// Whether the table's end has been placed.
     bool tableEnded() const;
+
+    /// Lays out one part alone, exactly as the pages show it with the current values, as a
+    /// page of its own (appended to the pages) with the part's top edge at y = 0 and x as on
+    /// the paper; returns its height. The column titles and the data row (one row of the
+    /// current fields) come with their grid lines, the carry-over and the table footer with
+    /// the totals of that one row; an absent band is an empty page of height 0. For the
+    /// designer, which shows each part as it prints; not to be mixed with beginPage().
+    Hmm addPart(LayoutPart part);
 
     /// Closes the last page and hands over the pages. The layout is finished after it.
     std::shared_ptr<DocumentData> finish();

@@ -1,6 +1,8 @@
 // The report designer: the history of edits, the rules that keep items on their band and
 // on the grid, the built-in projects through the designer's save, and the window.
 
+#include "DesignerFixture.h"
+
 #include "reportengine/designer/DesignerWindow.h"
 #include "reportengine/designer/PagePreview.h"
 #include "reportengine/designer/PageScene.h"
@@ -13,7 +15,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGraphicsView>
 #include <QLabel>
@@ -23,27 +27,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
-using namespace Qt::StringLiterals;
-using namespace reportengine;
-using namespace reportengine::designer;
+using namespace designertest;
 
 namespace {
-
-const QString BuiltIn = QStringLiteral(DEFAULT_PROJECTS);
-const QStringList BuiltInNames{u"Fuhrpark.lst"_s, u"Historie.lst"_s, u"Mon_Aus.crd"_s,
-                               u"Mon_Ueb.lst"_s,  u"StammLis.lst"_s, u"Stammdat.crd"_s,
-                               u"Termine.lst"_s,  u"VarKost.lst"_s};
-
-Project builtIn(const QString& name)
-{
-    QFile file(BuiltIn + u'/' + name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
-    std::optional<Project> project = parseProject(file.readAll());
-    EXPECT_TRUE(project.has_value()) << qPrintable(name);
-    return project.value_or(Project{});
-}
 
 // --- history ------------------------------------------------------------------------
 
@@ -70,8 +59,6 @@ TEST_P(EditHistory, UndoRestoresAndRedoRepeatsTheEdit)
     editor.undoStack()->redo();
     EXPECT_EQ(editor.project(), after);
 }
-
-const ItemRef Title{BandId::PageHeader, 2};
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKindOfEdit, EditHistory,
@@ -273,33 +260,6 @@ TEST(RoundTrip, EveryBuiltInProjectComesBackIdenticalThroughTheDesignersSave)
 }
 
 // --- the window ---------------------------------------------------------------------
-
-class DesignerWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        request.title = u"Title"_s;
-        request.projectName = u"VarKost.lst"_s;
-        request.saveFile = dir.filePath(u"VarKost.lst"_s);
-        request.sourceFile = BuiltIn + u"/VarKost.lst"_s;
-        request.defaultFile = request.sourceFile;
-        request.variables = {{u"IdentNummer"_s, u"B-101"_s},
-                             {u"Bezeichnung1"_s, u"Mobilbagger"_s},
-                             {u"DatabaseName"_s, u"KfzVar.db"_s}};
-        request.fields = {{u"BelegDatum"_s, u"15.03.2004"_s},
-                          {u"ReparaturKosten"_s, u"1234.5"_s},
-                          {u"Titel.ReparaturKosten"_s, u"Reparatur"_s}};
-    }
-    QByteArray savedBytes() const
-    {
-        QFile file(request.saveFile);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QTemporaryDir dir;
-    dbui::ScopedScriptedDialogs boxes;
-    DesignerRequest request;
-};
 
 TEST_F(DesignerWindowTest, TitleNamesTheFileAndMarksUnsavedChanges)
 {
@@ -547,9 +507,102 @@ TEST_F(DesignerWindowTest, ThePanelEditsTheSelectedItemAsOneStep)
     EXPECT_TRUE(window.statusLabel()->text().contains(u"Kosten"_s));
 }
 
+struct StyleCase {
+    const char* name;
+    std::function<void(PropertyPanel&)> change;
+    /// What the change makes of each text; `first` is the first one as it was (the panel
+    /// shows its style).
+    std::function<void(Item& text, const Item& first)> expected;
+};
+
+class ThePanelStylesSeveralItems : public DesignerWindowTest,
+                                   public ::testing::WithParamInterface<StyleCase> {};
+
+// The texts of a selection take the changed property, each keeping the rest of its style;
+// the line among them stays as it was, and one undo takes it all back.
+TEST_P(ThePanelStylesSeveralItems, AsOneStep)
+{
+    DesignerWindow window(request);
+    const QList<ItemRef> refs{
+        {BandId::PageHeader, 0}, {BandId::PageHeader, 1}, Title, {BandId::PageHeader, 4}};
+    const Project before = window.editor().project();
+    ASSERT_EQ(before.pageHeader.items[4].kind, Item::Kind::Line);
+    window.scene().select(refs);
+    PropertyPanel& panel = *window.panel();
+    ASSERT_EQ(panel.mode(), PropertyPanel::Mode::Several);
+    GetParam().change(panel);
+    EXPECT_EQ(window.editor().undoStack()->count(), 1);
+    const Project& after = window.editor().project();
+    for (std::size_t i : {0, 1, 2}) {
+        SCOPED_TRACE(i);
+        Item expected = before.pageHeader.items[i];
+        GetParam().expected(expected, before.pageHeader.items[0]);
+        EXPECT_EQ(after.pageHeader.items[i], expected);
+    }
+    EXPECT_EQ(after.pageHeader.items[4], before.pageHeader.items[4]);
+    EXPECT_EQ(after.pageHeader.items[3], before.pageHeader.items[3]); // not selected
+    EXPECT_EQ(window.scene().selectedRefs(), refs);
+    window.editor().undoStack()->undo();
+    EXPECT_EQ(window.editor().project(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Properties, ThePanelStylesSeveralItems,
+    ::testing::Values(
+        StyleCase{"TypedFontSize",
+                  [](PropertyPanel& p) {
+                      p.fontSizeBox()->selectAll();
+                      QTest::keyClicks(p.fontSizeBox(), u"11"_s); // 1, then 11: one step
+                  },
+                  [](Item& text, const Item&) { text.font.pointSize = 11; }},
+        StyleCase{"Bold", [](PropertyPanel& p) { p.boldBox()->click(); },
+                  [](Item& text, const Item& first) { text.font.bold = !first.font.bold; }},
+        StyleCase{"Italic", [](PropertyPanel& p) { p.italicBox()->click(); },
+                  [](Item& text, const Item& first) { text.font.italic = !first.font.italic; }},
+        StyleCase{"RightAligned",
+                  [](PropertyPanel& p) {
+                      p.alignBox()->setCurrentIndex(int(Align::Right));
+                      emit p.alignBox()->activated(int(Align::Right));
+                  },
+                  [](Item& text, const Item&) { text.align = Align::Right; }}),
+    [](const ::testing::TestParamInfo<StyleCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DesignerWindowTest, TheFittedPageFollowsTheWindowsSizeUntilTheUserZooms)
+{
+    DesignerWindow window(request);
+    window.resize(1100, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The page's width and some air in the viewport (give or take a scroll bar that the
+    // fit brings or takes away).
+    const auto fits = [&] {
+        const double pageWidth = (window.editor().project().page.width + 1000) * 96.0 / 2540.0;
+        const double fitted = window.view()->viewport()->width() / pageWidth;
+        return std::abs(window.zoom() - fitted) < 0.03 * fitted;
+    };
+    const auto resized = [&](int width) {
+        window.resize(width, 800);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    const double small = window.zoom();
+    EXPECT_TRUE(fits());
+    resized(1800);
+    EXPECT_GT(window.zoom(), small * 1.2);
+    EXPECT_TRUE(fits());
+    // The user's own zoom stays.
+    window.setZoom(1.0);
+    resized(1000);
+    EXPECT_EQ(window.zoom(), 1.0);
+    window.fitPageWidth();
+    resized(1700);
+    EXPECT_TRUE(fits());
+}
+
 // A look at the window as a user sees it: build/designer-<name>.png.
 TEST_F(DesignerWindowTest, Screenshots)
 {
+    request.fields.append({u"Titel.Untersuchungskosten"_s, u"Untersuchungskosten"_s});
     for (const QString& name : {u"VarKost.lst"_s, u"Stammdat.crd"_s}) {
         request.projectName = name;
         request.saveFile = dir.filePath(name);

@@ -135,7 +135,8 @@ DesignerWindow::DesignerWindow(const DesignerRequest& request, QWidget* parent)
                 insertName(name, field, pos);
             });
     resize(1280, 860);
-    setZoom(1.0);
+    applyZoom(1.0);
+    view_->installEventFilter(this);
     updateTitle();
     updateFocus();
 }
@@ -327,7 +328,7 @@ void DesignerWindow::updateFocus()
         text = describeItem(itemsOf(p, refs.first().band)[std::size_t(refs.first().index)],
                             refs.first().band);
     } else if (refs.size() > 1) {
-        panel_->showSeveral(int(refs.size()));
+        panel_->showSeveral(refs);
         text = u"%1 Elemente ausgewählt"_s.arg(refs.size());
     } else if (column >= 0) {
         panel_->showColumn(column);
@@ -348,6 +349,12 @@ void DesignerWindow::updateFocus()
 
 void DesignerWindow::setZoom(double factor)
 {
+    fitWidth_ = false;
+    applyZoom(factor);
+}
+
+void DesignerWindow::applyZoom(double factor)
+{
     zoom_ = std::clamp(factor, 0.25, 8.0);
     view_->setTransform(QTransform::fromScale(zoom_ * PixelsPerHmm, zoom_ * PixelsPerHmm));
     preview_->setZoom(zoom_);
@@ -357,7 +364,8 @@ void DesignerWindow::fitPageWidth()
 {
     // The page with its band names in the margin, a little air on both sides.
     const double width = (editor_->project().page.width + 1000) * PixelsPerHmm;
-    setZoom(view_->viewport()->width() / width);
+    fitWidth_ = true;
+    applyZoom(view_->viewport()->width() / width);
     view_->ensureVisible(QRectF(-500, -500, 1, 1), 0, 0);
 }
 
@@ -368,6 +376,21 @@ void DesignerWindow::showEvent(QShowEvent* event)
         shownOnce_ = true;
         fitPageWidth();
     }
+}
+
+bool DesignerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The view itself, not its viewport, whose width changes with the scroll bar that the
+    // fit may bring or take away. Fitted once the view has laid out its viewport anew.
+    if (watched == view_ && event->type() == QEvent::Resize && fitWidth_)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (fitWidth_)
+                    fitPageWidth();
+            },
+            Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
 }
 
 void DesignerWindow::setPreviewShown(bool shown)

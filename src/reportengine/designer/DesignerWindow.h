@@ -65,11 +65,13 @@ public:
     void deleteSelection();
     void selectAll();
     void nudge(Hmm dx, Hmm dy, bool resize);
+    /// A zoom of the user's choice: kept when the window changes its size.
     void setZoom(double factor);
     double zoom() const { return zoom_; }
     void setPreviewShown(bool shown);
 
-    /// The page's full width in the view.
+    /// The page's full width in the view, kept so while the view changes its size (until
+    /// the user zooms).
     void fitPageWidth();
 
     /// Esc, the window's close button and "Schließen": asks about unsaved changes first.
@@ -77,8 +79,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void applyZoom(double factor);
     void buildMenus();
     QAction* addAction(QMenu* menu, const QString& caption, const QKeySequence& key,
                        const std::function<void()>& slot);
@@ -105,6 +109,7 @@ private:
     QByteArray diskBytes_; // the save file as it was when read or last written
     bool diskExisted_ = false;
     double zoom_ = 1.0;
+    bool fitWidth_ = true; // the page's width follows the view's
     bool shownOnce_ = false;
 };
 

@@ -6,7 +6,6 @@
 #include <QGraphicsScene>
 #include <QLocale>
 #include <QPainter>
-#include <QSvgRenderer>
 
 using namespace Qt::StringLiterals;
 
@@ -170,32 +169,26 @@ ElementGraphic::ElementGraphic(const ItemRef& ref, const Item& item, const Desig
     setPos(r.topLeft());
     rect_ = QRectF(0, 0, r.width(), r.height());
     setFlag(ItemIsSelectable);
-    font_ = layoutFont(item.font.family.isEmpty() ? base.family : item.font.family,
-                       item.font.pointSize > 0 ? item.font.pointSize : base.pointSize,
-                       item.font.bold, item.font.italic);
     switch (item.kind) {
     case Item::Kind::Text:
         unknown_ = values.unknownNames(item.text);
-        shown_ = values.expanded(item.text, item.format);
         break;
     case Item::Kind::Value:
         if (!values.knows(item.text))
             unknown_ << item.text;
-        shown_ = values.expanded(u"{%1}"_s.arg(item.text), item.format);
-        // An empty value would leave nothing to see or grab: show the name instead.
-        if (shown_.isEmpty())
-            shown_ = u"‹%1›"_s.arg(item.text);
+        // An empty value prints nothing and would leave nothing to see: its name in grey.
+        if (values.expanded(u"{%1}"_s.arg(item.text), item.format).isEmpty()) {
+            placeholder_ = u"‹%1›"_s.arg(item.text);
+            font_ = layoutFont(item.font.family.isEmpty() ? base.family : item.font.family,
+                               item.font.pointSize > 0 ? item.font.pointSize : base.pointSize,
+                               item.font.bold, item.font.italic);
+        }
         break;
     case Item::Kind::Picture: {
         unknown_ = values.unknownNames(item.text);
         std::vector<Picture> pictures;
         PictureCache cache(pictures);
-        const int index = cache.get(values.expanded(item.text, {}));
-        pictureMissing_ = index < 0;
-        if (index >= 0) {
-            image_ = pictures[std::size_t(index)].image;
-            svg_ = pictures[std::size_t(index)].svg;
-        }
+        pictureMissing_ = cache.get(values.expanded(item.text, {})) < 0;
         break;
     }
     case Item::Kind::Line:
@@ -224,57 +217,21 @@ QRectF ElementGraphic::boundingRect() const
 
 void ElementGraphic::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    QPen pen(Qt::black, std::max(item_.lineWidth, 1));
-    switch (item_.kind) {
-    case Item::Kind::Text:
-    case Item::Kind::Value: {
+    if (!placeholder_.isEmpty()) {
         painter->setFont(font_);
-        painter->setPen(shown_.startsWith(u'‹') && item_.kind == Item::Kind::Value
-                            ? QColor(120, 120, 120)
-                            : QColor(Qt::black));
-        const int flags =
-            alignFlags(item_.align) | Qt::AlignTop | (item_.wrap ? Qt::TextWordWrap : 0);
-        painter->drawText(rect_, flags, shown_);
-        if (item_.frame) {
-            painter->setPen(pen);
-            painter->drawRect(rect_);
-        }
-        break;
+        painter->setPen(QColor(120, 120, 120));
+        painter->drawText(rect_, alignFlags(item_.align) | Qt::AlignTop, placeholder_);
     }
-    case Item::Kind::Line: {
-        painter->setPen(pen);
-        // From (x, y) to (x + width, y + height), whichever corner of the box that is.
-        const QRect r = itemRect(item_);
-        const QPointF from(item_.x - r.left(), item_.y - r.top());
-        painter->drawLine(from, from + QPointF(item_.width, item_.height));
-        break;
-    }
-    case Item::Kind::Rect:
-        painter->setPen(item_.lineWidth > 0 ? pen : QPen(Qt::NoPen));
-        painter->setBrush(item_.fill ? QBrush(QColor(220, 220, 220)) : QBrush(Qt::NoBrush));
-        painter->drawRect(rect_);
-        break;
-    case Item::Kind::Picture:
-        if (!svg_.isEmpty()) {
-            QSvgRenderer renderer(svg_);
-            renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-            renderer.render(painter, rect_);
-        } else if (!image_.isNull()) {
-            const QSizeF size = QSizeF(image_.size()).scaled(rect_.size(), Qt::KeepAspectRatio);
-            painter->drawImage(QRectF(rect_.topLeft(), size), image_);
-        } else {
-            // The placeholder of a picture that cannot be read: a crossed box and its name.
-            QPen thin(QColor(130, 130, 130), 0);
-            thin.setCosmetic(true);
-            painter->setPen(thin);
-            painter->drawRect(rect_);
-            painter->drawLine(rect_.topLeft(), rect_.bottomRight());
-            painter->drawLine(rect_.topRight(), rect_.bottomLeft());
-            painter->setFont(layoutFont(u"DejaVu Sans"_s, 6, false, false));
-            painter->drawText(rect_, Qt::AlignCenter | Qt::TextWordWrap,
-                              u"Bild fehlt\n%1"_s.arg(item_.text));
-        }
-        break;
+    if (pictureMissing_) {
+        // Over the thin frame the print leaves: a cross and what is missing.
+        QPen thin(QColor(130, 130, 130), 0);
+        thin.setCosmetic(true);
+        painter->setPen(thin);
+        painter->drawLine(rect_.topLeft(), rect_.bottomRight());
+        painter->drawLine(rect_.topRight(), rect_.bottomLeft());
+        painter->setFont(layoutFont(u"DejaVu Sans"_s, 6, false, false));
+        painter->drawText(rect_, Qt::AlignCenter | Qt::TextWordWrap,
+                          u"Bild fehlt\n%1"_s.arg(item_.text));
     }
     if (!unknown_.isEmpty())
         drawUnknownMark(painter, rect_);
@@ -285,15 +242,11 @@ void ElementGraphic::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
 // --- columns -------------------------------------------------------------------------
 
 ColumnGraphic::ColumnGraphic(int index, const Column& column, const QRectF& title,
-                             const QRectF& cell, const DesignValues& values, const QFont& titleFont,
-                             const QFont& cellFont)
-    : index_(index), column_(column), title_(title), cell_(cell), titleFont_(titleFont),
-      cellFont_(cellFont)
+                             const QRectF& cell, const DesignValues& values, bool guides)
+    : index_(index), column_(column), title_(title), cell_(cell), guides_(guides)
 {
     setFlag(ItemIsSelectable);
     unknown_ = values.unknownNames(column.title) + values.unknownNames(column.content);
-    titleText_ = values.expanded(column.title, {});
-    cellText_ = values.expanded(column.content, column.format);
     QString tip = describeColumn(column, index);
     if (!unknown_.isEmpty())
         tip += u'\n' + unknownTip(unknown_);
@@ -313,19 +266,15 @@ QRectF ColumnGraphic::boundingRect() const
 
 void ColumnGraphic::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    QPen grid(QColor(160, 160, 160), 0);
-    grid.setCosmetic(true);
-    painter->setPen(grid);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(title_);
-    if (!cell_.isEmpty())
-        painter->drawRect(cell_);
-    const int align = alignFlags(column_.align) | Qt::AlignVCenter;
-    painter->setPen(Qt::black);
-    painter->setFont(titleFont_);
-    painter->drawText(title_.adjusted(100, 0, -100, 0), align, titleText_);
-    painter->setFont(cellFont_);
-    painter->drawText(cell_.adjusted(100, 0, -100, 0), align, cellText_);
+    if (guides_) {
+        QPen guide(QColor(190, 190, 190), 0, Qt::DotLine);
+        guide.setCosmetic(true);
+        painter->setPen(guide);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(title_);
+        if (!cell_.isEmpty())
+            painter->drawRect(cell_);
+    }
     const QRectF whole = title_.united(cell_);
     if (!unknown_.isEmpty())
         drawUnknownMark(painter, whole);

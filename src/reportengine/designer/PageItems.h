@@ -5,7 +5,6 @@
 
 #include <QFont>
 #include <QGraphicsItem>
-#include <QImage>
 #include <QSet>
 
 namespace reportengine::designer {
@@ -33,7 +32,8 @@ QString millimetres(Hmm value);
 enum GraphicType {
     BandGraphicType = QGraphicsItem::UserType + 1,
     ElementGraphicType,
-    ColumnGraphicType
+    ColumnGraphicType,
+    PartGraphicType
 };
 
 /// A band's area on the page, with its name in the left margin. Not selectable itself:
@@ -58,7 +58,9 @@ private:
     Hmm labelOffset_;
 };
 
-/// One item of the project, drawn with the report's current values.
+/// One item of the project as the handle to grab it: the page's content below shows it as
+/// it prints; this draws only what the designer adds (selection, the red frame of names
+/// the report does not offer, placeholders for an empty value or a missing picture).
 class ElementGraphic : public QGraphicsItem {
 public:
     ElementGraphic(const ItemRef& ref, const Item& item, const DesignValues& values,
@@ -78,20 +80,20 @@ public:
 private:
     ItemRef ref_;
     Item item_;
-    QRectF rect_; // in item coordinates: (0, 0) is the item's top left
-    QString shown_;
+    QRectF rect_;         // in item coordinates: (0, 0) is the item's top left
+    QString placeholder_; // the name of a value that is empty now, shown in grey
     QFont font_;
     QStringList unknown_;
     bool pictureMissing_ = false;
-    QImage image_;
-    QByteArray svg_;
 };
 
-/// A table column: its title in the title strip and its cell in the data row.
+/// A table column as the handle to grab it: its title in the title strip and its cell in
+/// the data row, drawn by the page's content below. Without the report's grid lines it
+/// shows faint guides, so that the columns can still be found.
 class ColumnGraphic : public QGraphicsItem {
 public:
     ColumnGraphic(int index, const Column& column, const QRectF& title, const QRectF& cell,
-                  const DesignValues& values, const QFont& titleFont, const QFont& cellFont);
+                  const DesignValues& values, bool guides);
     int type() const override { return ColumnGraphicType; }
     int index() const { return index_; }
     const Column& column() const { return column_; }
@@ -105,8 +107,7 @@ private:
     int index_;
     Column column_;
     QRectF title_, cell_;
-    QString titleText_, cellText_;
-    QFont titleFont_, cellFont_;
+    bool guides_;
     QStringList unknown_;
 };
 

@@ -1,7 +1,5 @@
 #include "reportengine/designer/PageScene.h"
 
-#include "reportengine/LayoutResources.h"
-
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -12,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace reportengine::designer {
 
 PageScene::PageScene(ProjectEditor& editor, const DesignValues& values, QObject* parent)
-    : QGraphicsScene(parent), editor_(editor), values_(values)
+    : QGraphicsScene(parent), editor_(editor), values_(values), content_(values)
 {
     connect(this, &QGraphicsScene::selectionChanged, this, [this] {
         if (!rebuilding_)
@@ -32,20 +30,26 @@ void PageScene::layoutBands()
                       QRectF(left, p.page.marginTop, width, p.page.printableHeight()));
         return;
     }
+    // Each band as tall as it prints: wrapped text and a row's least height make it taller.
+    const auto heightOf = [&](BandId id) -> qreal {
+        return std::max(bandOf(p, id)->height, content_.part(p, layoutPartOf(id)).height);
+    };
     qreal y = p.page.marginTop;
     for (BandId id : ListBands) {
         if (id == BandId::PageFooter || !isPresent(p, id))
             continue;
         if (id == BandId::DataRow && !p.columns.empty()) {
             // The column titles sit between the table header and the first row.
-            titleStrip_ = QRectF(left, y, width, p.columnTitleHeight);
-            y += p.columnTitleHeight;
+            const qreal h = content_.part(p, LayoutPart::ColumnTitles).height;
+            titleStrip_ = QRectF(left, y, width, h);
+            y += h;
         }
-        bands_.insert(id, QRectF(left, y, width, bandOf(p, id)->height));
-        y += bandOf(p, id)->height;
+        const qreal h = heightOf(id);
+        bands_.insert(id, QRectF(left, y, width, h));
+        y += h;
     }
     if (isPresent(p, BandId::PageFooter)) {
-        const qreal h = p.pageFooter.height;
+        const qreal h = heightOf(BandId::PageFooter);
         bands_.insert(BandId::PageFooter,
                       QRectF(left, std::max(y, p.page.height - p.page.marginBottom - h), width, h));
     }
@@ -70,19 +74,22 @@ void PageScene::rebuild()
     addRect(p.page.marginLeft, p.page.marginTop, p.page.printableWidth(), p.page.printableHeight(),
             margin)
         ->setZValue(-9);
+    // Each band with its content as the layout lays it out.
+    const auto addPart = [&](LayoutPart part, qreal top) {
+        auto* graphic = new PartGraphic(part, content_.part(p, part));
+        graphic->setPos(0, top);
+        addItem(graphic);
+    };
     for (auto it = bands_.cbegin(); it != bands_.cend(); ++it) {
         auto* band = new BandGraphic(it.key(), bandTitle(it.key()), it.value(), p.page.marginLeft);
         band->current = it.key() == currentBand_;
         addItem(band);
+        addPart(layoutPartOf(it.key()), it.value().top());
     }
 
     // Columns: title strip and data row cells, laid side by side from the left margin.
-    if (!p.columns.empty()) {
-        const QFont titleFont = layoutFont(
-            p.columnTitleFont.family.isEmpty() ? p.font.family : p.columnTitleFont.family,
-            p.columnTitleFont.pointSize > 0 ? p.columnTitleFont.pointSize : p.font.pointSize,
-            p.columnTitleFont.bold, p.columnTitleFont.italic);
-        const QFont cellFont = layoutFont(p.font.family, p.font.pointSize, false, false);
+    if (!p.columns.empty() && bands_.contains(BandId::DataRow)) {
+        addPart(LayoutPart::ColumnTitles, titleStrip_.top());
         const QRectF row = bands_.value(BandId::DataRow);
         qreal x = p.page.marginLeft;
         for (std::size_t i = 0; i < p.columns.size(); ++i) {
@@ -90,7 +97,7 @@ void PageScene::rebuild()
             const QRectF title(x, titleStrip_.top(), c.width, titleStrip_.height());
             const QRectF cell =
                 row.isNull() ? QRectF() : QRectF(x, row.top(), c.width, row.height());
-            auto* graphic = new ColumnGraphic(int(i), c, title, cell, values_, titleFont, cellFont);
+            auto* graphic = new ColumnGraphic(int(i), c, title, cell, values_, !p.gridLines);
             graphic->setSelected(int(i) == column);
             addItem(graphic);
             x += c.width;
@@ -112,6 +119,14 @@ void PageScene::rebuild()
     setSceneRect(-1000, -1000, p.page.width + 2000, bottom + 2000);
     rebuilding_ = false;
     emit focusChanged();
+}
+
+PartGraphic* PageScene::partGraphic(LayoutPart part) const
+{
+    for (QGraphicsItem* item : items())
+        if (item->type() == PartGraphicType && static_cast<PartGraphic*>(item)->part() == part)
+            return static_cast<PartGraphic*>(item);
+    return nullptr;
 }
 
 QPointF PageScene::bandOrigin(BandId band) const

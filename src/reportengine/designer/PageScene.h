@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reportengine/designer/PageContent.h"
 #include "reportengine/designer/PageItems.h"
 #include "reportengine/designer/ProjectEditor.h"
 
@@ -9,9 +10,12 @@
 namespace reportengine::designer {
 
 /// The page being designed, in 0.01 mm: the paper, the bands of a list stacked from the
-/// top margin (the page footer at the bottom margin) or a card's printable area, and the
-/// project's items and columns on them. Rebuilt from the editor after every change; the
-/// mouse edits go back to the editor as undoable steps when the button is released.
+/// top margin (the page footer at the bottom margin) or a card's printable area. Each band
+/// shows its content as the engine's layout lays it out (PageContent: each band as tall as
+/// it prints), and above it transparent graphics of the project's items and columns take
+/// the clicks. Rebuilt from the editor after every change, laying out again only the parts
+/// that changed; the mouse edits go back to the editor as undoable steps when the button is
+/// released (while dragging, only the selection frames move).
 ///
 /// Mouse: click selects (Ctrl or Shift adds), drag moves (snapped to the grid when
 /// snapping is on), the bottom right corner of a selected item resizes it, a band's
@@ -43,6 +47,8 @@ public:
     ElementGraphic* graphicOf(const ItemRef& ref) const;
     ColumnGraphic* columnGraphic(int index) const;
     BandGraphic* bandGraphic(BandId band) const;
+    /// The laid-out part on the page; nullptr when it is not shown.
+    PartGraphic* partGraphic(LayoutPart part) const;
 
 signals:
     /// The selection or the current band changed.
@@ -66,6 +72,7 @@ private:
 
     ProjectEditor& editor_;
     const DesignValues& values_;
+    PageContent content_;
     QMap<BandId, QRectF> bands_;
     QRectF titleStrip_;
     BandId currentBand_ = BandId::Card;

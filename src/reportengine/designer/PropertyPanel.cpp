@@ -166,10 +166,10 @@ void PropertyPanel::showBand(BandId band)
     load();
 }
 
-void PropertyPanel::showSeveral(int count)
+void PropertyPanel::showSeveral(const QList<ItemRef>& refs)
 {
     mode_ = Mode::Several;
-    column_ = count;
+    refs_ = refs;
     load();
 }
 
@@ -309,9 +309,23 @@ void PropertyPanel::load()
         setMm(height_, bandArea(p, band_).height());
         rows << height_;
         break;
-    case Mode::Several:
-        what_->setText(u"%1 Elemente ausgewählt"_s.arg(column_));
+    case Mode::Several: {
+        what_->setText(u"%1 Elemente ausgewählt"_s.arg(refs_.size()));
+        // The first text among them shows its style; a change goes to every text.
+        for (const ItemRef& ref : std::as_const(refs_)) {
+            const std::vector<Item>& band = itemsOf(p, ref.band);
+            if (ref.index < 0 || std::size_t(ref.index) >= band.size())
+                continue;
+            const Item& item = band[std::size_t(ref.index)];
+            if (item.kind != Item::Kind::Text && item.kind != Item::Kind::Value)
+                continue;
+            showFont(item.font, p.font);
+            align_->setCurrentIndex(int(item.align));
+            rows << size_ << bold_ << italic_ << align_;
+            break;
+        }
         break;
+    }
     }
     setRows(rows);
     loading_ = false;
@@ -339,8 +353,42 @@ void PropertyPanel::commit(QObject* source)
         editor_.setBandHeight(band_, hmm(height_), key);
         break;
     case Mode::Several:
+        commitSeveral(key, source);
         break;
     }
+}
+
+void PropertyPanel::commitSeveral(const QString& key, QObject* source)
+{
+    // Only the property the user changed: the texts keep whatever else differs among them.
+    const double size = size_->value();
+    const bool bold = bold_->isChecked(), italic = italic_->isChecked();
+    const Align align = Align(align_->currentIndex());
+    const QList<ItemRef> refs = refs_;
+    QString selection;
+    for (const ItemRef& ref : refs)
+        selection += u'/' + QString::number(int(ref.band)) + u':' + QString::number(ref.index);
+    editor_.change(
+        u"Eigenschaft ändern"_s,
+        [&](Project& project) {
+            for (const ItemRef& ref : refs) {
+                std::vector<Item>& band = itemsOf(project, ref.band);
+                if (ref.index < 0 || std::size_t(ref.index) >= band.size())
+                    continue;
+                Item& item = band[std::size_t(ref.index)];
+                if (item.kind != Item::Kind::Text && item.kind != Item::Kind::Value)
+                    continue;
+                if (source == size_)
+                    item.font.pointSize = size;
+                else if (source == bold_)
+                    item.font.bold = bold;
+                else if (source == italic_)
+                    item.font.italic = italic;
+                else if (source == align_)
+                    item.align = align;
+            }
+        },
+        key + selection);
 }
 
 void PropertyPanel::commitItem(const QString& key)

@@ -16,8 +16,8 @@ class QSpinBox;
 namespace reportengine::designer {
 
 /// The properties of what is selected: one item, one column, a band, or (nothing selected)
-/// the page and the report as a whole. Every edit goes to the editor as an undoable step;
-/// typing into one field becomes one step. Lengths are shown in millimetres.
+/// the page and the report as a whole, or several items' text style. Every edit goes to the editor
+/// as an undoable step; typing into one field becomes one step. Lengths are shown in millimetres.
 class PropertyPanel : public QWidget {
     Q_OBJECT
 public:
@@ -29,7 +29,9 @@ public:
     void showItem(const ItemRef& ref);
     void showColumn(int index);
     void showBand(BandId band);
-    void showSeveral(int count);
+    /// Several items: the font size, bold, italic and alignment of their texts, each
+    /// change applied to all of them as one step.
+    void showSeveral(const QList<ItemRef>& refs);
     /// Shows the current project's values again for what is shown.
     void refresh();
 
@@ -68,6 +70,7 @@ private:
     void commit(QObject* source);
     void commitItem(const QString& key);
     void commitColumn(const QString& key);
+    void commitSeveral(const QString& key, QObject* source);
     void commitPage(const QString& key, QObject* source);
     ValueFormat formatFromControls() const;
     void showFormat(const ValueFormat& format);
@@ -77,6 +80,7 @@ private:
     ProjectEditor& editor_;
     Mode mode_ = Mode::Page;
     ItemRef ref_;
+    QList<ItemRef> refs_; // Several
     int column_ = -1;
     BandId band_ = BandId::Card;
     bool loading_ = false;
