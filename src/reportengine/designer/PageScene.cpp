@@ -19,6 +19,12 @@ PageScene::PageScene(ProjectEditor& editor, const DesignValues& values, QObject*
     rebuild();
 }
 
+PageScene::~PageScene()
+{
+    blockSignals(true);
+    clear();
+}
+
 void PageScene::layoutBands()
 {
     const Project& p = editor_.project();

@@ -25,6 +25,9 @@ class PageScene : public QGraphicsScene {
     Q_OBJECT
 public:
     PageScene(ProjectEditor& editor, const DesignValues& values, QObject* parent = nullptr);
+    /// Removes the items while this is still a PageScene: the base class would remove them
+    /// later and report the lost selection to a scene (and a window) half torn down.
+    ~PageScene() override;
 
     void rebuild();
     /// Where a band's top left corner (its items' origin) lies on the page.
