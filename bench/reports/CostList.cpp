@@ -239,23 +239,23 @@ public:
     {
         Hmm x = Left;
         for (int c = 0; c < int(std::size(Columns)); ++c) {
-            const ColumnSpec& spec = Columns[c];
+            const ColumnSpec& column = Columns[c];
             const QString& value = field(row, c);
             QString shown = value;
-            if (spec.kind == ValueFormat::Kind::Date) {
+            if (column.kind == ValueFormat::Kind::Date) {
                 shown = QDate::fromString(value, u"dd.MM.yyyy"_s).toString(u"dd.MM.yyyy"_s);
-            } else if (spec.kind != ValueFormat::Kind::Text && !value.isEmpty()) {
+            } else if (column.kind != ValueFormat::Kind::Text && !value.isEmpty()) {
                 bool ok = false;
                 const double number = locale_.toDouble(value, &ok);
-                if (ok && spec.kind == ValueFormat::Kind::Money)
+                if (ok && column.kind == ValueFormat::Kind::Money)
                     shown = locale_.toString(number, 'f', 2);
                 else if (ok)
                     shown = locale_.toString(qint64(std::llround(number)));
-                if (ok && spec.sum)
+                if (ok && column.sum)
                     sums_[c] += number;
             }
-            cell(normal_, shown, x, spec.width, spec.align, y + 64);
-            x += spec.width;
+            cell(normal_, shown, x, column.width, column.align, y + 64);
+            x += column.width;
         }
         y += Row;
         painter_.drawLine(QPointF(Left, y), QPointF(PageWidth - Right, y));

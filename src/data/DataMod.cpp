@@ -194,3 +194,21 @@ void TDataModule1::DataModule1Destroy()
         table->close();
     engine::Session::defaultSession().closeDatabases();
 }
+
+void HilfstabelleZuruecksetzen(engine::Table& tabelle) noexcept
+{
+    auto schlucken = [](auto&& schritt) {
+        try {
+            schritt();
+        } catch (...) {
+            // a spare table that cannot be reset is left as it is
+        }
+    };
+    schlucken([&tabelle] { tabelle.close(); });
+    schlucken([&tabelle] { tabelle.setDatabaseName(QString()); });
+    schlucken([&tabelle] { tabelle.setIndexFieldNames(QString()); });
+    schlucken([&tabelle] { tabelle.setMasterSource(nullptr); });
+    schlucken([&tabelle] { tabelle.setMasterFields(QString()); });
+    schlucken([&tabelle] { tabelle.setFilter(QString()); });
+    schlucken([&tabelle] { tabelle.setFiltered(false); });
+}

@@ -90,3 +90,8 @@ private:
 
 /// The program's one data module, set while it exists.
 extern TDataModule1* DataModule1;
+
+/// Returns a spare table (TTblVar, TTblVar1) to its idle state after a routine borrowed it:
+/// closed, without alias, index, master link or filter. Never throws: a step that fails is
+/// left and the others still run.
+void HilfstabelleZuruecksetzen(engine::Table& tabelle) noexcept;

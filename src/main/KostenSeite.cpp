@@ -243,20 +243,6 @@ void TKostenSeite::HilfsTabellenZuruecksetzen()
 {
     if (!DataModule1)
         return;
-    for (engine::Table* table : {DataModule1->TTblVar, DataModule1->TTblVar1}) {
-        auto schlucken = [](auto&& schritt) {
-            try {
-                schritt();
-            } catch (...) {
-                // a scratch table that cannot be reset is left as it is
-            }
-        };
-        schlucken([table] { table->close(); });
-        schlucken([table] { table->setDatabaseName(QString()); });
-        schlucken([table] { table->setIndexFieldNames(QString()); });
-        schlucken([table] { table->setMasterSource(nullptr); });
-        schlucken([table] { table->setMasterFields(QString()); });
-        schlucken([table] { table->setFilter(QString()); });
-        schlucken([table] { table->setFiltered(false); });
-    }
+    HilfstabelleZuruecksetzen(*DataModule1->TTblVar);
+    HilfstabelleZuruecksetzen(*DataModule1->TTblVar1);
 }

@@ -456,9 +456,7 @@ void BatchFrontend::showPreview(QObject*, const Document& document, const QList<
     previewed = document;
 }
 
-int BatchFrontend::openDesigner(QObject*, const QString&, ProjectType, const QString&, bool,
-                                const QList<QPair<QString, QString>>&,
-                                const QList<QPair<QString, QString>>&)
+int BatchFrontend::design(QObject*, const DesignerRequest&)
 {
     // Without a display there is no designer.
     return NoJob;

@@ -90,10 +90,7 @@ public:
                         QString* error) override;
     void showPreview(QObject* parent, const Document& document,
                      const QList<int>& prohibitedActions) override;
-    int openDesigner(QObject* parent, const QString& title, ProjectType type,
-                     const QString& projectFile, bool fixed,
-                     const QList<QPair<QString, QString>>& variables,
-                     const QList<QPair<QString, QString>>& fields) override;
+    int design(QObject* parent, const DesignerRequest& request) override;
     void showError(QObject* parent, const QString& text) override;
 };
 

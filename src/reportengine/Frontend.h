@@ -70,21 +70,9 @@ public:
     virtual void showPreview(QObject* parent, const Document& document,
                              const QList<int>& prohibitedActions) = 0;
 
-    /// The designer on one project file (the path as resolved by the engine; it saves there).
-    /// `fixed`: the user edits that project only. The variables and fields are the ones
-    /// the driver defined, with their current contents.
-    virtual int openDesigner(QObject* parent, const QString& title, ProjectType type,
-                             const QString& projectFile, bool fixed,
-                             const QList<QPair<QString, QString>>& variables,
-                             const QList<QPair<QString, QString>>& fields) = 0;
-
-    /// The designer as the engine opens it. The default hands the request to openDesigner()
-    /// with the file it saves, for frontends that know no more.
-    virtual int design(QObject* parent, const DesignerRequest& request)
-    {
-        return openDesigner(parent, request.title, request.type, request.saveFile, request.fixed,
-                            request.variables, request.fields);
-    }
+    /// The designer on one project, modal over `parent`: where it starts from and saves, and
+    /// the variables and fields the driver defined, with their current contents.
+    virtual int design(QObject* parent, const DesignerRequest& request) = 0;
 
     /// A failure the caller of the engine cannot see in a result code (a PDF file that
     /// could not be written), shown as an error message.

@@ -42,33 +42,55 @@ std::optional<Bericht> katalog(int art)
 {
     const QString gemeinsam = u"Kestrova"_s;
     const QString privat = u"KestrovaPriv"_s;
-    switch (art) {
-    case 0:
-        return Bericht{u"Mon_Ueb.lst"_s, ProjectType::List, gemeinsam, u"KfzMonat.db"_s, true,
-                       u"IdentNummer"_s, Fenster::Haupt};
-    case 1:
-        return Bericht{u"Mon_Aus.crd"_s, ProjectType::Card, {}, {}, false, {}, Fenster::Haupt};
-    case 2:
-        return Bericht{u"VarKost.lst"_s, ProjectType::List, gemeinsam, u"KfzVar.db"_s, true,
-                       u"IdentNummer"_s, Fenster::Haupt};
-    case 4:
-        return Bericht{u"Stammdat.crd"_s, ProjectType::Card, gemeinsam, u"KfzStamm.db"_s, false, {},
-                       Fenster::Haupt};
-    case 5:
-        return Bericht{u"Termine.lst"_s, ProjectType::List, privat, u"Termine.db"_s, false, {},
-                       Fenster::Termine};
-    case 6:
-        return Bericht{u"Historie.lst"_s, ProjectType::List, gemeinsam, u"KfzHisto.db"_s, true,
-                       u"KfzNr"_s,        Fenster::Haupt};
-    case 7:
-        return Bericht{u"StammLis.lst"_s, ProjectType::List, gemeinsam, u"KfzStamm.db"_s, false, {},
-                       Fenster::Haupt};
-    case 8:
-        return Bericht{u"Fuhrpark.lst"_s, ProjectType::List, privat, u"KfzFuKst.db"_s, false, {},
-                       Fenster::Fuhrpark};
-    default:
-        return std::nullopt;
-    }
+    const QString ident = u"IdentNummer"_s;
+    const std::pair<int, Bericht> berichte[] = {
+        {0,
+         {u"Mon_Ueb.lst"_s, ProjectType::List, gemeinsam, u"KfzMonat.db"_s, true, ident,
+          Fenster::Haupt}},
+        {1, {u"Mon_Aus.crd"_s, ProjectType::Card, {}, {}, false, {}, Fenster::Haupt}},
+        {2,
+         {u"VarKost.lst"_s, ProjectType::List, gemeinsam, u"KfzVar.db"_s, true, ident,
+          Fenster::Haupt}},
+        {4,
+         {u"Stammdat.crd"_s,
+          ProjectType::Card,
+          gemeinsam,
+          u"KfzStamm.db"_s,
+          false,
+          {},
+          Fenster::Haupt}},
+        {5,
+         {u"Termine.lst"_s,
+          ProjectType::List,
+          privat,
+          u"Termine.db"_s,
+          false,
+          {},
+          Fenster::Termine}},
+        {6,
+         {u"Historie.lst"_s, ProjectType::List, gemeinsam, u"KfzHisto.db"_s, true, u"KfzNr"_s,
+          Fenster::Haupt}},
+        {7,
+         {u"StammLis.lst"_s,
+          ProjectType::List,
+          gemeinsam,
+          u"KfzStamm.db"_s,
+          false,
+          {},
+          Fenster::Haupt}},
+        {8,
+         {u"Fuhrpark.lst"_s,
+          ProjectType::List,
+          privat,
+          u"KfzFuKst.db"_s,
+          false,
+          {},
+          Fenster::Fuhrpark}},
+    };
+    for (const auto& [nummer, bericht] : berichte)
+        if (nummer == art)
+            return bericht;
+    return std::nullopt;
 }
 
 QObject* fenster(Fenster welches)
@@ -84,15 +106,6 @@ QObject* fenster(Fenster welches)
     return quellen_.hauptFenster;
 }
 
-template <typename Schritt> void ohneFehler(Schritt schritt) noexcept
-{
-    try {
-        schritt();
-    } catch (...) {
-        // the clean-up goes on with its other steps
-    }
-}
-
 // The frame of every run: the hourglass from its start, and at its end, however it ends,
 // the report table closed and unconfigured and the cursor normal again.
 class Rahmen {
@@ -100,15 +113,8 @@ public:
     Rahmen() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~Rahmen()
     {
-        if (DataModule1) {
-            engine::Table* t = DataModule1->TTblVar;
-            ohneFehler([t] { t->close(); });
-            ohneFehler([t] { t->setIndexFieldNames(QString()); });
-            ohneFehler([t] { t->setMasterSource(nullptr); });
-            ohneFehler([t] { t->setMasterFields(QString()); });
-            ohneFehler([t] { t->setFilter(QString()); });
-            ohneFehler([t] { t->setFiltered(false); });
-        }
+        if (DataModule1)
+            HilfstabelleZuruecksetzen(*DataModule1->TTblVar);
         report1::lauf() = {};
         QGuiApplication::restoreOverrideCursor();
     }

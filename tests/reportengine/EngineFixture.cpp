@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -52,17 +51,14 @@ void RecordingFrontend::showPreview(QObject* parent, const Document& document,
     batch.showPreview(parent, document, prohibitedActions);
 }
 
-int RecordingFrontend::openDesigner(QObject* parent, const QString& title, ProjectType type,
-                                    const QString& projectFile, bool fixed,
-                                    const QList<QPair<QString, QString>>& variables,
-                                    const QList<QPair<QString, QString>>& fields)
+int RecordingFrontend::design(QObject* parent, const DesignerRequest& request)
 {
-    designerFile = projectFile;
-    designerType = type;
-    designerFixed = fixed;
-    designerVariables = variables;
-    designerFields = fields;
-    return batch.openDesigner(parent, title, type, projectFile, fixed, variables, fields);
+    designerFile = request.saveFile;
+    designerType = request.type;
+    designerFixed = request.fixed;
+    designerVariables = request.variables;
+    designerFields = request.fields;
+    return batch.design(parent, request);
 }
 
 void RecordingFrontend::showError(QObject* parent, const QString& text)
@@ -197,33 +193,11 @@ std::vector<Fields> costRows(int count)
     return rows;
 }
 
-namespace {
-
-QString runTool(const QString& tool, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << tool.toStdString()
-                      << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-} // namespace
-
-QString pdfText(const QString& file)
-{
-    return runTool(u"pdftotext"_s, {u"-layout"_s, file, u"-"_s});
-}
-
 int pdfPages(const QString& file)
 {
-    const QString info = runTool(u"pdfinfo"_s, {file});
-    const QRegularExpressionMatch match =
-        QRegularExpression(u"^Pages:\\s+(\\d+)"_s, QRegularExpression::MultilineOption).match(info);
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
+    bool ok = false;
+    const int pages = testutil::pdfInfo(file, u"Pages"_s).toInt(&ok);
+    return ok ? pages : -1;
 }
 
 } // namespace reportengine::testing

@@ -5,6 +5,7 @@
 // driver's list loop.
 
 #include "reportengine/Engine.h"
+#include "util/PdfTools.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,7 +26,7 @@ public:
     BatchFrontend batch;
     QStringList calls;     ///< "openProgress Drucke...", "closeProgress", …
     QList<int> prohibited; ///< of the last showPreview()
-    QString designerFile;  ///< of the last openDesigner()
+    QString designerFile;  ///< of the last design(): the file it saves
     ProjectType designerType = ProjectType::List;
     bool designerFixed = false;
     QList<QPair<QString, QString>> designerVariables, designerFields;
@@ -42,10 +43,7 @@ public:
                         QString* error) override;
     void showPreview(QObject* parent, const Document& document,
                      const QList<int>& prohibitedActions) override;
-    int openDesigner(QObject* parent, const QString& title, ProjectType type,
-                     const QString& projectFile, bool fixed,
-                     const QList<QPair<QString, QString>>& variables,
-                     const QList<QPair<QString, QString>>& fields) override;
+    int design(QObject* parent, const DesignerRequest& request) override;
     void showError(QObject* parent, const QString& text) override;
 };
 
@@ -92,8 +90,8 @@ protected:
 std::vector<Fields> costRows(int count);
 
 /// The text of a PDF as `pdftotext -layout` gives it, pages separated by "\f".
-QString pdfText(const QString& file);
-/// The page count that `pdfinfo` reads.
+using testutil::pdfText;
+/// The page count that `pdfinfo` reads; -1 when it reads none.
 int pdfPages(const QString& file);
 
 } // namespace reportengine::testing

@@ -1,7 +1,6 @@
 #include "SampleDocument.h"
 
 #include <QFont>
-#include <QProcess>
 
 using namespace Qt::StringLiterals;
 
@@ -112,38 +111,6 @@ Document sampleReport(int pages, const QString& title)
                Align::Center, Primitive::PageCount);
     }
     return b.build();
-}
-
-namespace {
-
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return u"<%1 failed: %2>"_s.arg(program, QString::fromUtf8(process.readAllStandardError()));
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-} // namespace
-
-QString pdfText(const QString& file, int first, int last)
-{
-    QStringList arguments;
-    if (first > 0)
-        arguments << u"-f"_s << QString::number(first) << u"-l"_s << QString::number(last);
-    arguments << u"-layout"_s << file << u"-"_s;
-    return runTool(u"pdftotext"_s, arguments);
-}
-
-QString pdfInfo(const QString& file, const QString& field)
-{
-    const QStringList lines = runTool(u"pdfinfo"_s, {file}).split(u'\n');
-    for (const QString& line : lines) {
-        if (line.startsWith(field + u':'))
-            return line.mid(field.size() + 1).trimmed();
-    }
-    return u"<no %1>"_s.arg(field);
 }
 
 } // namespace reportengine::testing

@@ -2,6 +2,7 @@
 
 #include "reportengine/Document.h"
 #include "reportengine/DocumentData.h"
+#include "util/PdfTools.h"
 
 #include <QString>
 
@@ -38,9 +39,8 @@ private:
 // footer "Seite n von <count>" on each page.
 Document sampleReport(int pages, const QString& title = QStringLiteral("Var. Kosten"));
 
-// The text of pages first..last (0: all) of a PDF file as poppler's pdftotext reads it.
-QString pdfText(const QString& file, int first = 0, int last = 0);
-// One field of poppler's pdfinfo ("Pages", "Title", "Creator", "Page size").
-QString pdfInfo(const QString& file, const QString& field);
+// Reading PDFs back: pdftotext and pdfinfo.
+using testutil::pdfInfo;
+using testutil::pdfText;
 
 } // namespace reportengine::testing

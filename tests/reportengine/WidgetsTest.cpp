@@ -419,9 +419,13 @@ TEST(QtFrontend, TheDesignerOpensModallyOnTheProjectFile)
         modal = window.isModal();
         window.reject();
     });
-    EXPECT_EQ(frontend.openDesigner(nullptr, u"Title"_s, ProjectType::List, file, true,
-                                    {{u"IdentNummer"_s, u"B-101"_s}}, {}),
-              Ok);
+    DesignerRequest request;
+    request.title = u"Title"_s;
+    request.projectName = u"VarKost.lst"_s;
+    request.saveFile = file;
+    request.sourceFile = file;
+    request.variables = {{u"IdentNummer"_s, u"B-101"_s}};
+    EXPECT_EQ(frontend.design(nullptr, request), Ok);
     EXPECT_EQ(title, u"Report-Designer – VarKost.lst"_s);
     EXPECT_TRUE(modal);
     EXPECT_TRUE(boxes.messages.isEmpty());

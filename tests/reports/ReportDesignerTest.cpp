@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QGraphicsView>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -34,11 +33,8 @@ namespace {
 // it; -1 when it is not there.
 double oberkante(const QString& datei, const QString& wort)
 {
-    QProcess pdftotext;
-    pdftotext.start(u"pdftotext"_s, {u"-bbox"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, datei, u"-"_s});
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
-        return -1;
-    const QString html = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QString html = testutil::runTool(
+        u"pdftotext"_s, {u"-bbox"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, datei, u"-"_s});
     const QRegularExpression re(u"<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\"[^>]*>%1</word>"_s.arg(
         QRegularExpression::escape(wort)));
     const QRegularExpressionMatch m = re.match(html);

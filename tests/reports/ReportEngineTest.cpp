@@ -6,7 +6,6 @@
 #include "reportengine/Engine.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 using namespace reportengine;

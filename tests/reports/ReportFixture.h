@@ -7,11 +7,11 @@
 #include "reports/Report1.h"
 #include "reports/ScriptedEngine.h"
 #include "util/Installation.h"
+#include "util/PdfTools.h"
 #include "util/QtPrinters.h"
 
 #include <QGuiApplication>
 #include <QMap>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>
@@ -127,11 +127,4 @@ inline QStringList ReportTest::feldnamen(const QString& tabelle)
 }
 
 // The text of a PDF as `pdftotext -layout` reads it.
-inline QString pdfText(const QString& datei)
-{
-    QProcess pdftotext;
-    pdftotext.start(u"pdftotext"_s, {u"-layout"_s, datei, u"-"_s});
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
-        return u"<pdftotext failed>"_s;
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
-}
+using testutil::pdfText;

@@ -8,7 +8,6 @@
 
 #include "dbui/Dialogs.h"
 
-#include <QFileInfo>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -78,24 +77,6 @@ void QtFrontend::showPreview(QObject* parent, const Document& document,
     Q_UNUSED(prohibitedActions);
     PreviewWindow window(document, widgetOf(parent));
     window.exec();
-}
-
-int QtFrontend::openDesigner(QObject* parent, const QString& title, ProjectType type,
-                             const QString& projectFile, bool fixed,
-                             const QList<QPair<QString, QString>>& variables,
-                             const QList<QPair<QString, QString>>& fields)
-{
-    // Called without the engine: the file is the one to edit and to save, no default.
-    DesignerRequest request;
-    request.title = title;
-    request.type = type;
-    request.projectName = QFileInfo(projectFile).fileName();
-    request.saveFile = QFileInfo(projectFile).absoluteFilePath();
-    request.sourceFile = QFileInfo::exists(projectFile) ? request.saveFile : QString();
-    request.fixed = fixed;
-    request.variables = variables;
-    request.fields = fields;
-    return design(parent, request);
 }
 
 int QtFrontend::design(QObject* parent, const DesignerRequest& request)
