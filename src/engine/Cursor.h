@@ -50,7 +50,6 @@ class Cursor {
 public:
     explicit Cursor(const RowCache& rows) : rows_(rows) {}
 
-    const Position& position() const { return pos_; }
     /// The current row (0-based) of the loaded rows; 0 when there are none.
     int row() const { return pos_.row; }
     bool bof() const { return pos_.bof() || rows_.empty(); }
