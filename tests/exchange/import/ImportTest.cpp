@@ -1,0 +1,219 @@
+#include "ImportFixture.h"
+
+#include "engine/Errors.h"
+
+using exchange::Import;
+using exchange::ImportBericht;
+
+namespace {
+
+const QStringList maschinenFelder{u"IdentNummer"_s,  u"Gruppe"_s,          u"Standort"_s,
+                                  u"Bezeichnung1"_s, u"Anschaffung"_s,     u"Anschaffungspreis"_s,
+                                  u"TÜVTermin"_s,    u"Betriebsstunden"_s, u"Memo"_s};
+const QStringList kostenFelder{u"IdentNummer"_s,     u"BelegDatum"_s,   u"Betriebsstunden"_s,
+                               u"ReparaturKosten"_s, u"ReifenKosten"_s, u"Bemerkung"_s};
+
+const QList<QStringList> maschinen{
+    {u"B-101"_s, u"Bagger"_s, u"Halle 1"_s, u"Mobilbagger"_s, u"15.03.2004"_s, u"12.500,50"_s,
+     u"29.02.2008"_s, u"1.250"_s, u"Lang\nmit Umbruch"_s},
+    {u"B-102"_s, {}, {}, {}, u"31.02.2004"_s, {}, {}, {}, {}},
+    {u"B-103"_s, {}, {}, {}, {}, u"12a"_s, {}, {}, {}},
+    {u"B-101"_s, {}, {}, {}, {}, {}, {}, {}, {}},
+    {{}, u"Bagger"_s, {}, {}, {}, {}, {}, {}, {}},
+    {u"B-104"_s, {}, {}, QString(31, u'x'), {}, {}, {}, {}, {}},
+    {u"B-105"_s, {}, {}, {}, u"abc"_s, {}, {}, {}, {}},
+};
+const QList<QStringList> kosten{
+    {u"B-101"_s, u"01.02.2005"_s, u"1.300"_s, u"100,50"_s, {}, u"Ölwechsel"_s},
+    {u"B-999"_s, u"01.02.2005"_s, {}, u"10"_s, {}, {}},
+    {u"B-101"_s, {}, {}, u"10"_s, {}, {}},
+    {u"B-101"_s, u"01.02.2005"_s, {}, u"10"_s, u"20"_s, {}},
+    {u"B-101"_s, u"01.02.2005"_s, {}, {}, {}, {}},
+    {u"B-101"_s, u"02.02.2005"_s, {}, u"-5,25"_s, {}, {}},
+};
+
+} // namespace
+
+TEST_F(ImportTest, TrialRunListsEveryRefusedRowWithItsReasonAndWritesNothing)
+{
+    const std::string vorher = dump();
+    Import imp(db());
+    imp.hinzufuegen(textQuelle(u"KfzVar.DB"_s, kostenFelder, kosten));
+    imp.hinzufuegen(textQuelle(u"KfzStamm.db"_s, maschinenFelder, maschinen));
+    const ImportBericht b = imp.probelauf();
+    EXPECT_EQ(dump(), vorher);
+
+    struct Fall {
+        QString tabelle;
+        qint64 zeile;
+        QString grund;
+    };
+    const QList<Fall> faelle{
+        {u"KfzStamm.db"_s, 2, u"Das Datum „31.02.2004“ im Feld „Anschaffung“ gibt es nicht."_s},
+        {u"KfzStamm.db"_s, 3, u"„12a“ im Feld „Anschaffungspreis“ ist keine Zahl."_s},
+        {u"KfzStamm.db"_s, 4, u"Doppelter Schlüssel: „B-101“ steht schon in Zeile 1 der Datei."_s},
+        {u"KfzStamm.db"_s, 5, u"Die Identifikationsnummer fehlt."_s},
+        {u"KfzStamm.db"_s, 6, u"für das Feld „Bezeichnung1“ zu lang (31 Zeichen, höchstens 30)"_s},
+        {u"KfzStamm.db"_s, 7, u"„abc“ im Feld „Anschaffung“ ist kein Datum."_s},
+        {u"KfzVar.DB"_s, 2,
+         u"Die Maschine „B-999“ gibt es weder im Maschinenpark noch im Import."_s},
+        {u"KfzVar.DB"_s, 3, u"Das Belegdatum fehlt"_s},
+        {u"KfzVar.DB"_s, 4, u"mehr als eine Kostenart"_s},
+        {u"KfzVar.DB"_s, 5, u"keine Kosten"_s},
+    };
+    ASSERT_EQ(b.ablehnungen.size(), faelle.size()) << b.alsText().toStdString();
+    for (qsizetype i = 0; i < faelle.size(); ++i) {
+        SCOPED_TRACE(faelle[i].grund.toStdString());
+        EXPECT_EQ(b.ablehnungen[i].tabelle, faelle[i].tabelle);
+        EXPECT_EQ(b.ablehnungen[i].zeile, faelle[i].zeile);
+        EXPECT_TRUE(b.ablehnungen[i].grund.contains(faelle[i].grund))
+            << b.ablehnungen[i].grund.toStdString();
+    }
+    // machines come first whatever order the sources were added in; the new group and
+    // location join their lists
+    ASSERT_EQ(b.tabellen.size(), 4);
+    EXPECT_EQ(b.tabellen[0].tabelle, u"KfzStamm.db"_s);
+    EXPECT_EQ(b.tabellen[0].neu, 1);
+    EXPECT_EQ(b.tabellen[0].abgelehnt, 6);
+    EXPECT_EQ(b.tabellen[3].tabelle, u"KfzVar.DB"_s);
+    EXPECT_EQ(b.tabellen[3].neu, 2);
+    EXPECT_EQ(b.tabellen[3].abgelehnt, 4);
+    EXPECT_EQ(b.neu(), 5);
+    EXPECT_TRUE(b.alsText().contains(u"KfzVar.DB\tKfzVar.DB.csv\t4\t\tmehr als"_s) ||
+                b.alsText().contains(u"Die Zeile enthält mehr als eine Kostenart."_s));
+}
+
+TEST_F(ImportTest, ImportStoresValuesAsTheProgramWouldAndUndoRestoresTheFile)
+{
+    // a machine of the user's own stays untouched by import and undo
+    db().exec(u"INSERT INTO kfzstamm (\"IdentNummer\", \"Betriebsstunden\") VALUES ('A-1', 5)"_s);
+    const std::string vorher = dump();
+
+    Import imp(db());
+    imp.setBezeichnung(u"Testdaten"_s);
+    imp.hinzufuegen(textQuelle(u"KfzStamm.db"_s, maschinenFelder, maschinen));
+    imp.hinzufuegen(textQuelle(u"KfzVar.DB"_s, kostenFelder, kosten));
+    const ImportBericht b = imp.importieren();
+    EXPECT_GT(b.stapel, 0);
+    EXPECT_EQ(b.neu(), 5);
+
+    engine::Table& m = *module().TTblMain;
+    m.refresh();
+    ASSERT_TRUE(m.findKey({u"B-101"_s}));
+    EXPECT_DOUBLE_EQ(m.fieldByName(u"Anschaffungspreis"_s)->asFloat(), 12500.5);
+    EXPECT_EQ(m.fieldByName(u"TÜVTermin"_s)->asDate(), QDate(2008, 2, 29));
+    EXPECT_EQ(m.fieldByName(u"Memo"_s)->asString(), u"Lang\nmit Umbruch"_s);
+    // raised to the highest cost line, as posting the line would
+    EXPECT_DOUBLE_EQ(m.fieldByName(u"Betriebsstunden"_s)->asFloat(), 1300);
+    EXPECT_EQ(anzahl(u"SELECT count(*) FROM kfzgruppe WHERE \"Gruppe\" = 'Bagger'"_s), 1);
+    EXPECT_EQ(anzahl(u"SELECT count(*) FROM kfzvar WHERE \"Jahr\" = '2005' AND \"Monat\" = "
+                     "'Februar' AND \"ReparaturKosten\" = -5.25"_s),
+              1);
+
+    // the same data a second time: everything is already there
+    Import nochmal(db());
+    nochmal.hinzufuegen(textQuelle(u"KfzStamm.db"_s, maschinenFelder, maschinen.mid(0, 1)));
+    nochmal.hinzufuegen(textQuelle(u"KfzVar.DB"_s, kostenFelder, {kosten[0], kosten[5]}));
+    const ImportBericht zweiter = nochmal.probelauf();
+    EXPECT_EQ(zweiter.neu(), 0);
+    EXPECT_EQ(zweiter.vorhanden(), 3);
+
+    const auto letzter = exchange::letzterImport(db());
+    ASSERT_TRUE(letzter);
+    EXPECT_EQ(letzter->nummer, b.stapel);
+    EXPECT_EQ(letzter->bezeichnung, u"Testdaten"_s);
+    EXPECT_EQ(exchange::rueckgaengigHindernis(db(), b.stapel), QString());
+    EXPECT_EQ(exchange::importRueckgaengig(db(), b.stapel), 5);
+    EXPECT_EQ(dump(), vorher);
+    EXPECT_FALSE(exchange::letzterImport(db()));
+}
+
+TEST_F(ImportTest, UndoIsRefusedOnceImportedRowsWereChangedOrGotNewDetails)
+{
+    Import imp(db());
+    imp.hinzufuegen(textQuelle(u"KfzStamm.db"_s, maschinenFelder, maschinen));
+    imp.hinzufuegen(textQuelle(u"KfzVar.DB"_s, kostenFelder, kosten));
+    const qint64 stapel = imp.importieren().stapel;
+
+    // a cost line the user booked on an imported machine would be orphaned
+    db().exec(u"INSERT INTO kfzvar (\"IdentNummer\", \"BelegDatum\", \"ReparaturKosten\") "
+              "VALUES ('B-101', '2006-01-01', 1)"_s);
+    EXPECT_TRUE(exchange::rueckgaengigHindernis(db(), stapel).contains(u"1 Kostenzeilen"_s));
+    db().exec(u"DELETE FROM kfzvar WHERE \"BelegDatum\" = '2006-01-01'"_s);
+    EXPECT_EQ(exchange::rueckgaengigHindernis(db(), stapel), QString());
+
+    engine::Table& m = *module().TTblMain;
+    m.refresh();
+    ASSERT_TRUE(m.findKey({u"B-101"_s}));
+    m.edit();
+    m.fieldByName(u"Bezeichnung1"_s)->setAsString(u"Geändert"_s);
+    m.post();
+    const std::string vorher = dump();
+    try {
+        exchange::importRueckgaengig(db(), stapel);
+        FAIL() << "undo after a change";
+    } catch (const engine::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(u"1 der importierten Zeilen wurden inzwischen geändert "
+                                         "oder gelöscht"_s))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(dump(), vorher);
+}
+
+TEST_F(ImportTest, SettingsRowIsReplacedAndPutBackByUndo)
+{
+    const QString vorherName = [&] {
+        engine::Table& s = *module().TTblEinstellungenAllgem;
+        s.refresh();
+        return s.fieldByName(u"NameFreitermin1"_s)->asString();
+    }();
+    const std::string vorher = dump();
+    Import imp(db());
+    imp.hinzufuegen(textQuelle(u"Kfzsyste.DB"_s, {u"NameFreitermin1"_s, u"TÜVTIntervall"_s},
+                               {{u"Hauptuntersuchung"_s, u"24"_s}, {u"zweite"_s, u"1"_s}}));
+    const ImportBericht b = imp.importieren();
+    EXPECT_EQ(b.tabellen.value(0).neu, 1);
+    EXPECT_EQ(b.tabellen.value(0).abgelehnt, 1); // only one settings row
+    EXPECT_EQ(anzahl(u"SELECT \"TÜVTIntervall\" FROM kfzsyste"_s), 24);
+    exchange::importRueckgaengig(db(), b.stapel);
+    EXPECT_EQ(dump(), vorher);
+    engine::Table& s = *module().TTblEinstellungenAllgem;
+    s.refresh();
+    EXPECT_EQ(s.fieldByName(u"NameFreitermin1"_s)->asString(), vorherName);
+}
+
+TEST_F(ImportTest, StoppedOrFailingImportKeepsNothing)
+{
+    const std::string vorher = dump();
+    Import imp(db());
+    imp.hinzufuegen(textQuelle(u"KfzStamm.db"_s, maschinenFelder, maschinen));
+    imp.hinzufuegen(textQuelle(u"KfzVar.DB"_s, kostenFelder, kosten));
+    imp.probelauf();
+    try {
+        imp.importieren([](qint64, qint64) { return false; });
+        FAIL() << "a stopped import must throw";
+    } catch (const engine::DatabaseError& e) {
+        EXPECT_EQ(e.message(), u"Der Import wurde abgebrochen. Es wurde nichts übernommen."_s);
+    }
+    EXPECT_EQ(dump(), vorher);
+    EXPECT_FALSE(exchange::letzterImport(db()));
+}
+
+TEST_F(ImportTest, UnknownFieldsAndTablesAreReportedNotImported)
+{
+    Import imp(db());
+    imp.hinzufuegen(
+        textQuelle(u"KfzStamm.db"_s, {u"IdentNummer"_s, u"Farbe"_s}, {{u"X-1"_s, u"gelb"_s}}));
+    imp.hinzufuegen(textQuelle(u"Termine.DB"_s, {u"IdentNummer"_s}, {{u"X-1"_s}}));
+    imp.hinzufuegen(textQuelle(u"Fremd.db"_s, {u"A"_s}, {{u"1"_s}}));
+    imp.hinzufuegen(textQuelle(u"KfzVar.DB"_s, {u"BelegDatum"_s}, {{u"01.01.2005"_s}}));
+    const ImportBericht b = imp.probelauf();
+    const QString text = b.hinweise.join(u'\n');
+    EXPECT_TRUE(text.contains(u"Das Feld „Farbe“ gibt es in „KfzStamm.db“ nicht"_s))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"„Termine.DB“ ist eine Arbeitstabelle"_s));
+    EXPECT_TRUE(text.contains(u"„Fremd.db“ ist keine Tabelle des Programms"_s));
+    EXPECT_TRUE(
+        text.contains(u"Ohne das Feld „IdentNummer“ kann „KfzVar.DB“ nicht übernommen werden"_s));
+    EXPECT_EQ(b.neu(), 1);
+}
