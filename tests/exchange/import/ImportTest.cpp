@@ -1,6 +1,8 @@
 #include "ImportFixture.h"
 
+#include "data/Kinds.h"
 #include "engine/Errors.h"
+#include "exchange/import/Beispielpark.h"
 
 using exchange::Import;
 using exchange::ImportBericht;
@@ -216,4 +218,43 @@ TEST_F(ImportTest, UnknownFieldsAndTablesAreReportedNotImported)
     EXPECT_TRUE(
         text.contains(u"Ohne das Feld „IdentNummer“ kann „KfzVar.DB“ nicht übernommen werden"_s));
     EXPECT_EQ(b.neu(), 1);
+}
+
+TEST_F(ImportTest, SampleParkPassesEveryRuleAndGoesOutWithTheUndo)
+{
+    const std::string vorher = dump();
+    const QDate heute(2026, 12, 15);
+    Import imp(db());
+    exchange::beispielparkHinzufuegen(imp, heute);
+    const ImportBericht probe = imp.probelauf();
+    EXPECT_EQ(probe.abgelehnt(), 0) << probe.alsText().toStdString();
+    const ImportBericht b = imp.importieren();
+    EXPECT_EQ(anzahl(u"SELECT count(*) FROM kfzstamm"_s), 25);
+    EXPECT_EQ(anzahl(u"SELECT count(DISTINCT \"Gruppe\") FROM kfzstamm"_s), 6);
+    EXPECT_EQ(anzahl(u"SELECT count(*) FROM kfzgruppe"_s), 6);
+    EXPECT_EQ(anzahl(u"SELECT count(*) FROM kfzstort"_s), 4);
+    EXPECT_GT(anzahl(u"SELECT count(*) FROM kfzvar"_s), 2000);
+    EXPECT_EQ(anzahl(u"SELECT count(*) FROM kfzmonat"_s), 25 * 12);
+    EXPECT_GE(anzahl(u"SELECT count(*) FROM kfzhisto"_s), 50);
+    // every cost kind is booked, and nothing lies in the future
+    for (const data::Kostenart& art : data::Kostenarten())
+        EXPECT_GT(anzahl(u"SELECT count(*) FROM kfzvar WHERE %1 IS NOT NULL"_s.arg(
+                      engine::Database::quoted(art.kostenzeilenFeld))),
+                  0)
+            << art.kostenzeilenFeld.toStdString();
+    EXPECT_EQ(anzahl(u"SELECT count(*) FROM kfzvar WHERE \"BelegDatum\" > '2026-12-15'"_s), 0);
+    // due dates around today: some overdue, some due within a month
+    EXPECT_GT(
+        anzahl(u"SELECT count(*) FROM kfzstamm WHERE \"WartungKleinTermin\" < '2026-12-15'"_s), 0);
+    EXPECT_GT(anzahl(u"SELECT count(*) FROM kfzstamm WHERE \"UVVTermin\" BETWEEN '2026-12-15' AND "
+                     "'2027-01-15'"_s),
+              0);
+    // a machine's meter reads at least its last booked hours
+    EXPECT_EQ(anzahl(u"SELECT count(*) FROM kfzstamm m WHERE \"Betriebsstunden\" < (SELECT "
+                     "max(\"Betriebsstunden\") FROM kfzvar v WHERE v.\"IdentNummer\" = "
+                     "m.\"IdentNummer\")"_s),
+              0);
+
+    exchange::importRueckgaengig(db(), b.stapel);
+    EXPECT_EQ(dump(), vorher);
 }
