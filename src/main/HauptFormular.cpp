@@ -208,6 +208,16 @@ void THauptFormular::connectMenus()
             dbui::guard([this] { TBitBtnEndeClick(); }));
     connect(ui->Beenden1, &QAction::triggered, this, dbui::guard([this] { Beenden1Click(); }));
     connect(ui->Copyright1, &QAction::triggered, this, dbui::guard([this] { Copyright1Click(); }));
+    connect(ui->Datei1, &QMenu::aboutToShow, this, dbui::guard([this] { Datei1Click(); }));
+    const QList<std::pair<QAction*, void (THauptFormular::*)()>> dateiItems{
+        {ui->DatenImportieren1, &THauptFormular::DatenImportieren1Click},
+        {ui->ImportRueckgaengig1, &THauptFormular::ImportRueckgaengig1Click},
+        {ui->Beispielpark1, &THauptFormular::Beispielpark1Click},
+        {ui->Datensicherung1, &THauptFormular::Datensicherung1Click},
+        {ui->DatensicherungZurueckspielen1, &THauptFormular::DatensicherungZurueckspielen1Click}};
+    for (const auto& [item, handler] : dateiItems)
+        connect(item, &QAction::triggered, this,
+                dbui::guard([this, handler = handler] { (this->*handler)(); }));
     connect(ui->Einstellungen1, &QAction::triggered, this,
             dbui::guard([this] { Einstellungen1Click(); }));
     connect(ui->ErsteSchritte1, &QAction::triggered, this,
@@ -252,6 +262,7 @@ void THauptFormular::FormCreate()
     monatsauswertung_->vorwaehlen(StartDatum.month(), StartJahrText);
     applySettings();
     stammdaten_->setItemIndex(0);
+    AenderungenVerfolgen();
 }
 
 // The captions the user named in the settings; applied once, at creation.

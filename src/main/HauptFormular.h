@@ -90,6 +90,26 @@ public:
     void Einstellungen1Click();
     void ErsteSchritte1Click();
 
+    // The menu "Datei": bringing data in, and backups.
+    /// When the menu opens: the sample park only on an empty park, the undo only after an
+    /// import, nothing that writes for read-only users.
+    void Datei1Click();
+    void DatenImportieren1Click();
+    void ImportRueckgaengig1Click();
+    void Beispielpark1Click();
+    void Datensicherung1Click();
+    void DatensicherungZurueckspielen1Click();
+    /// Puts the backup `datei` in place of the data: asks, backs up the current state, closes
+    /// the tables, swaps the file, opens the tables again. True when the backup is in place.
+    bool SicherungZurueckspielen(const QString& datei);
+    /// After rows came in or went behind the controls' back: the tables read again, the
+    /// settings' captions applied, the first machine shown.
+    void DatenNeuAnzeigen();
+    /// The automatic backup at the program's end, when the shared data changed in this run;
+    /// keeps the newest ones as set. False when it failed (the message was shown).
+    bool SicherungBeimBeenden();
+    bool DatenGeaendert() const { return datenGeaendert_; }
+
     // Record navigator and the menu "Bearbeiten".
     void TDBExtenderMainBeforeHandleNBBtn(dbui::NavButton button, Qt::KeyboardModifiers shift);
     void TDBExtenderMainAfterHandleNBBtn(dbui::NavButton button, Qt::KeyboardModifiers shift);
@@ -154,6 +174,10 @@ private:
     void ModusAnzeigen();
     void memoAnzeigePlatzieren();
     QWidget* focusedDataControl() const;
+    /// True (after saying so) while a record is being edited: data must not change under it.
+    bool EingabeOffen() const;
+    /// Notes every write to the shared data from now on (for the backup at the end).
+    void AenderungenVerfolgen();
 
     std::unique_ptr<Ui::THauptFormular> ui;
     TStammdatenSeite* stammdaten_ = nullptr;
@@ -169,6 +193,8 @@ private:
     QWidget* menuFocus_ = nullptr; // the control that had the focus when "Bearbeiten" opened
     bool shown_ = false;
     bool schliessenErzwungen_ = false;
+    bool datenGeaendert_ = false;
+    QMetaObject::Connection aenderungen_;
 };
 
 // The main window while a Program lives (created by the program block), else null.

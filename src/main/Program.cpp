@@ -151,5 +151,9 @@ void Program::show()
 int Program::run()
 {
     show();
-    return QApplication::exec();
+    const int ergebnis = QApplication::exec();
+    // the data as they were left, for the user who deleted the wrong machine today
+    if (HauptFormular)
+        HauptFormular->SicherungBeimBeenden();
+    return ergebnis;
 }

@@ -1,0 +1,333 @@
+#include "exchange/widgets/ImportFormular.h"
+
+#include "ui_ImportFormular.h"
+
+#include "dbui/Dialogs.h"
+#include "dbui/Guard.h"
+#include "engine/Errors.h"
+#include "exchange/csv/Csv.h"
+#include "exchange/paradox/Paradox.h"
+
+#include <QAbstractTableModel>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+using dbui::Button;
+using dbui::MessageKind;
+
+namespace {
+
+// The refused rows can run into the hundred thousands; a model shows only what is visible.
+class AblehnungenModell : public QAbstractTableModel {
+public:
+    explicit AblehnungenModell(QObject* parent) : QAbstractTableModel(parent) {}
+    void setzen(const QList<exchange::Ablehnung>* liste)
+    {
+        beginResetModel();
+        liste_ = liste;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !liste_ ? 0 : int(liste_->size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 5;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!liste_ || role != Qt::DisplayRole)
+            return {};
+        const exchange::Ablehnung& a = (*liste_)[index.row()];
+        switch (index.column()) {
+        case 0:
+            return a.tabelle;
+        case 1:
+            return QFileInfo(a.datei).fileName();
+        case 2:
+            return a.zeile;
+        case 3:
+            return a.schluessel;
+        default:
+            return a.grund;
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        static const QStringList titel{u"Tabelle"_s, u"Datei"_s, u"Zeile"_s, u"Schlüssel"_s,
+                                       u"Grund"_s};
+        if (o == Qt::Horizontal && role == Qt::DisplayRole)
+            return titel.value(section);
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+
+private:
+    const QList<exchange::Ablehnung>* liste_ = nullptr;
+};
+
+QString zahl(qint64 n)
+{
+    return QLocale(QLocale::German).toString(n);
+}
+
+} // namespace
+
+TImportFormular::TImportFormular(engine::Database& db, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TImportFormular>()), db_(db),
+      abgelehnt_(new AblehnungenModell(this))
+{
+    ui->setupUi(this);
+    ui->TabelleAbgelehnt->setModel(abgelehnt_);
+    ui->TabelleAbgelehnt->horizontalHeader()->setStretchLastSection(true);
+    ui->TabelleUebersicht->setColumnCount(6);
+    ui->TabelleUebersicht->setHorizontalHeaderLabels(
+        {u"Tabelle"_s, u"Datei"_s, u"Gelesen"_s, u"Neu"_s, u"Vorhanden"_s, u"Abgelehnt"_s});
+    ui->TabelleUebersicht->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    ui->TabelleUebersicht->setAccessibleName(u"Übersicht je Tabelle"_s);
+    ui->TabelleAbgelehnt->setAccessibleName(u"Abgelehnte Zeilen"_s);
+    ui->ListeCsv->setAccessibleName(u"CSV-Dateien"_s);
+
+    connect(ui->BtnOrdner, &QPushButton::clicked, this, dbui::guard([this] { BtnOrdnerClick(); }));
+    connect(ui->BtnCsvHinzufuegen, &QPushButton::clicked, this,
+            dbui::guard([this] { BtnCsvHinzufuegenClick(); }));
+    connect(ui->BtnCsvEntfernen, &QPushButton::clicked, this, dbui::guard([this] {
+                delete ui->ListeCsv->currentItem();
+                quelleGeaendert();
+            }));
+    connect(ui->BtnProbelauf, &QPushButton::clicked, this,
+            dbui::guard([this] { BtnProbelaufClick(); }));
+    connect(ui->BtnImportieren, &QPushButton::clicked, this,
+            dbui::guard([this] { BtnImportierenClick(); }));
+    connect(ui->BtnListeSpeichern, &QPushButton::clicked, this,
+            dbui::guard([this] { BtnListeSpeichernClick(); }));
+    connect(ui->BtnSchliessen, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->EditOrdner, &QLineEdit::textChanged, this, [this] { quelleGeaendert(); });
+    connect(ui->RadioOrdner, &QRadioButton::toggled, this, [this] { quelleGeaendert(); });
+}
+
+TImportFormular::~TImportFormular() = default;
+
+void TImportFormular::setOrdner(const QString& ordner)
+{
+    ui->RadioOrdner->setChecked(true);
+    ui->EditOrdner->setText(QDir::toNativeSeparators(ordner));
+}
+
+void TImportFormular::setCsvDateien(const QStringList& dateien)
+{
+    ui->RadioCsv->setChecked(true);
+    ui->ListeCsv->clear();
+    ui->ListeCsv->addItems(dateien);
+    quelleGeaendert();
+}
+
+void TImportFormular::BtnOrdnerClick()
+{
+    const QString ordner = QFileDialog::getExistingDirectory(
+        this, u"Ordner der alten Daten wählen"_s,
+        ui->EditOrdner->text().isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::HomeLocation)
+            : ui->EditOrdner->text());
+    if (!ordner.isEmpty())
+        setOrdner(ordner);
+}
+
+void TImportFormular::BtnCsvHinzufuegenClick()
+{
+    const QStringList dateien = QFileDialog::getOpenFileNames(
+        this, u"CSV-Dateien wählen"_s,
+        QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
+        u"CSV-Dateien (*.csv *.txt);;Alle Dateien (*)"_s);
+    if (dateien.isEmpty())
+        return;
+    ui->RadioCsv->setChecked(true);
+    ui->ListeCsv->addItems(dateien);
+    quelleGeaendert();
+}
+
+void TImportFormular::quelleGeaendert()
+{
+    // what the trial run showed no longer belongs to the choice
+    import_.reset();
+    ui->BtnImportieren->setEnabled(false);
+}
+
+void TImportFormular::quellenHinzufuegen(exchange::Import& imp, QStringList& fehler)
+{
+    auto oeffnen = [&](const QString& datei, bool csv) {
+        try {
+            imp.hinzufuegen(csv ? exchange::csvTabelleOeffnen(datei)
+                                : exchange::paradoxTabelleOeffnen(datei));
+        } catch (const engine::DatabaseError& e) {
+            fehler << e.message();
+        }
+    };
+    if (ui->RadioOrdner->isChecked()) {
+        const QString ordner = QDir::fromNativeSeparators(ui->EditOrdner->text().trimmed());
+        if (ordner.isEmpty() || !QFileInfo(ordner).isDir())
+            throw engine::DatabaseError(
+                u"Bitte wählen Sie einen vorhandenen Ordner mit den Daten."_s);
+        const QStringList tabellen = exchange::paradoxTabellenImOrdner(ordner);
+        const QStringList csv =
+            QDir(ordner).entryList({u"*.csv"_s}, QDir::Files | QDir::Readable, QDir::Name);
+        if (tabellen.isEmpty() && csv.isEmpty())
+            throw engine::DatabaseError(
+                u"Im Ordner „%1“ gibt es keine Tabellen (.db) und keine CSV-Dateien."_s.arg(
+                    QDir::toNativeSeparators(ordner)));
+        for (const QString& t : tabellen)
+            oeffnen(QDir(ordner).filePath(QFileInfo(t).fileName()), false);
+        for (const QString& c : csv)
+            oeffnen(QDir(ordner).filePath(c), true);
+        imp.setBezeichnung(QDir::toNativeSeparators(ordner));
+        return;
+    }
+    QStringList namen;
+    for (int i = 0; i < ui->ListeCsv->count(); ++i) {
+        oeffnen(ui->ListeCsv->item(i)->text(), true);
+        namen << QFileInfo(ui->ListeCsv->item(i)->text()).fileName();
+    }
+    if (namen.isEmpty())
+        throw engine::DatabaseError(u"Bitte wählen Sie mindestens eine CSV-Datei."_s);
+    imp.setBezeichnung(namen.join(u", "_s));
+}
+
+bool TImportFormular::BtnProbelaufClick()
+{
+    quelleGeaendert();
+    auto imp = std::make_unique<exchange::Import>(db_);
+    QStringList fehler;
+    quellenHinzufuegen(*imp, fehler);
+
+    QProgressDialog fortschritt(u"Probelauf: die Daten werden gelesen und geprüft…"_s,
+                                u"Abbrechen"_s, 0, 0, this);
+    fortschritt.setWindowTitle(u"Probelauf"_s);
+    fortschritt.setWindowModality(Qt::WindowModal);
+    fortschritt.setMinimumDuration(300);
+    bool abgebrochen = false;
+    try {
+        bericht_ = imp->probelauf([&](qint64 erledigt, qint64) {
+            fortschritt.setLabelText(
+                u"Probelauf: %1 Zeilen gelesen und geprüft…"_s.arg(zahl(erledigt)));
+            QCoreApplication::processEvents();
+            abgebrochen = fortschritt.wasCanceled();
+            return !abgebrochen;
+        });
+    } catch (const engine::DatabaseError& e) {
+        bericht_ = {};
+        berichtZeigen();
+        if (!abgebrochen)
+            dbui::dialogs().message(MessageKind::Error, e.message(), {Button::Ok});
+        ui->LabelErgebnis->setText(abgebrochen ? u"Der Probelauf wurde abgebrochen."_s
+                                               : u"Der Probelauf ist fehlgeschlagen."_s);
+        return false;
+    }
+    fortschritt.reset();
+    for (const QString& f : fehler)
+        bericht_.hinweise.prepend(f);
+    quellenFehler_ = !fehler.isEmpty();
+    import_ = std::move(imp);
+    berichtZeigen();
+    return true;
+}
+
+void TImportFormular::berichtZeigen()
+{
+    const exchange::ImportBericht& b = bericht_;
+    ui->TabelleUebersicht->setRowCount(int(b.tabellen.size()));
+    for (int r = 0; r < b.tabellen.size(); ++r) {
+        const exchange::TabellenBericht& t = b.tabellen[r];
+        const QStringList zellen{
+            t.tabelle,
+            t.datei.isEmpty() ? u"(aus den Maschinen)"_s : QFileInfo(t.datei).fileName(),
+            zahl(t.gelesen),
+            zahl(t.neu),
+            zahl(t.vorhanden),
+            zahl(t.abgelehnt)};
+        for (int c = 0; c < zellen.size(); ++c) {
+            auto* item = new QTableWidgetItem(zellen[c]);
+            if (c >= 2)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            ui->TabelleUebersicht->setItem(r, c, item);
+        }
+    }
+    ui->TextHinweise->setPlainText(b.hinweise.join(u'\n'));
+    static_cast<AblehnungenModell*>(abgelehnt_)->setzen(&bericht_.ablehnungen);
+    ui->BtnListeSpeichern->setEnabled(!b.tabellen.isEmpty() || !b.hinweise.isEmpty());
+
+    QString text = u"%1 Zeilen gelesen: %2 neu, %3 schon vorhanden, %4 abgelehnt."_s.arg(
+        zahl(b.gelesen()), zahl(b.neu()), zahl(b.vorhanden()), zahl(b.abgelehnt()));
+    if (b.weitereAblehnungen > 0)
+        text += u" Die Liste zeigt die ersten %1 abgelehnten Zeilen."_s.arg(
+            zahl(exchange::ImportBericht::maxAblehnungen));
+    if (quellenFehler_)
+        text += u" Mindestens eine Datei ist nicht lesbar (siehe Hinweise); so wird nicht "
+                "importiert."_s;
+    else if (import_ && b.neu() > 0)
+        text += u" Mit „Importieren“ werden die neuen Zeilen übernommen."_s;
+    ui->LabelErgebnis->setText(text);
+    ui->BtnImportieren->setEnabled(import_ && !quellenFehler_ && b.neu() > 0);
+}
+
+bool TImportFormular::BtnImportierenClick()
+{
+    if (!import_ || quellenFehler_)
+        return false;
+    const qint64 gesamt = bericht_.gelesen();
+    QProgressDialog fortschritt(u"Die Daten werden importiert…"_s, u"Abbrechen"_s, 0, 1000, this);
+    fortschritt.setWindowTitle(u"Daten importieren"_s);
+    fortschritt.setWindowModality(Qt::WindowModal);
+    fortschritt.setMinimumDuration(300);
+    bool abgebrochen = false;
+    exchange::ImportBericht ergebnis;
+    try {
+        ergebnis = import_->importieren([&](qint64 erledigt, qint64) {
+            if (gesamt > 0)
+                fortschritt.setValue(int(std::min<qint64>(999, erledigt * 1000 / gesamt)));
+            QCoreApplication::processEvents();
+            abgebrochen = fortschritt.wasCanceled();
+            return !abgebrochen;
+        });
+    } catch (const engine::DatabaseError& e) {
+        fortschritt.reset();
+        dbui::dialogs().message(MessageKind::Error, e.message(), {Button::Ok});
+        return false;
+    }
+    fortschritt.reset();
+    import_.reset();
+    bericht_ = ergebnis;
+    berichtZeigen();
+    ui->LabelErgebnis->setText(
+        u"%1 Zeilen wurden importiert. „Datei“ › „Letzten Import "
+        "rückgängig machen“ nimmt sie wieder heraus."_s.arg(zahl(ergebnis.neu())));
+    emit importiert();
+    dbui::dialogs().message(MessageKind::Information,
+                            u"%1 Zeilen wurden importiert."_s.arg(zahl(ergebnis.neu())),
+                            {Button::Ok});
+    return true;
+}
+
+void TImportFormular::listeSpeichern(const QString& datei) const
+{
+    QSaveFile f(datei);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bericht_.alsText().toUtf8()) < 0 || !f.commit())
+        throw engine::DatabaseError(
+            u"Die Liste konnte nicht gespeichert werden: %1"_s.arg(f.errorString()));
+}
+
+void TImportFormular::BtnListeSpeichernClick()
+{
+    const QString datei = QFileDialog::getSaveFileName(
+        this, u"Liste speichern"_s,
+        QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation))
+            .filePath(u"Probelauf.txt"_s),
+        u"Textdateien (*.txt)"_s);
+    if (!datei.isEmpty())
+        listeSpeichern(datei);
+}

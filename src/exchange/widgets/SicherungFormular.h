@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+namespace engine {
+class Database;
+}
+namespace Ui {
+class TSicherungFormular;
+}
+
+/// "Datensicherung": where backups go and how many automatic ones are kept, the backups
+/// there (newest first), a backup now, and the way back to one of them. The restore itself
+/// needs the program's tables closed and reopened; the window that opens this dialog hands
+/// that in as `zurueckspielen` (true when the backup was put in place).
+class TSicherungFormular : public QDialog {
+    Q_OBJECT
+public:
+    using Zurueckspielen = std::function<bool(const QString& datei)>;
+
+    TSicherungFormular(engine::Database& db, const QString& datenVerzeichnis,
+                       Zurueckspielen zurueckspielen, QWidget* parent = nullptr);
+    ~TSicherungFormular() override;
+
+    /// Makes a verified backup now; returns its file (empty when it failed: the message was
+    /// shown and no file is left).
+    QString BtnSichernClick();
+    /// Restores the backup selected in the list (or `datei`); true when it was put in place.
+    bool BtnZurueckspielenClick(const QString& datei = {});
+    /// Selects a backup in the list by its file.
+    void auswaehlen(const QString& datei);
+    /// Rereads the folder.
+    void listeLesen();
+
+private:
+    void einstellungenSpeichern();
+
+    std::unique_ptr<Ui::TSicherungFormular> ui;
+    engine::Database* db_;
+    QString datenVerzeichnis_;
+    Zurueckspielen zurueckspielen_;
+};
