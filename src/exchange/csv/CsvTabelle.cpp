@@ -36,7 +36,7 @@ QString dekodieren(std::string_view bytes, Kodierung kodierung)
     } else {
         text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     }
-    if (text.contains(u'\r')) {
+    if (bytes.find('\r') != std::string_view::npos) {
         text.replace(u"\r\n"_s, u"\n"_s);
         text.replace(u'\r', u'\n');
     }

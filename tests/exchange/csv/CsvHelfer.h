@@ -28,9 +28,9 @@ ausBytes(const QByteArray& bytes, const QString& tabelle = {}, exchange::CsvGren
 struct Benannt {
     const char* name;
 };
-inline void PrintTo(const Benannt& fall, std::ostream* os)
+inline std::ostream& operator<<(std::ostream& os, const Benannt& fall)
 {
-    *os << fall.name;
+    return os << fall.name;
 }
 inline constexpr auto nachName = [](const auto& info) { return std::string(info.param.name); };
 
