@@ -1,0 +1,320 @@
+// The old program's tables as kestrova-pxread delivers them: fixtures written with pxlib,
+// read back through paradoxTabelleOeffnen().
+
+#include "engine/Errors.h"
+#include "exchange/paradox/Paradox.h"
+#include "util/ParadoxSchreiber.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <paradox.h>
+}
+
+using namespace Qt::StringLiterals;
+using engine::FieldType;
+using testutil::ParadoxFeld;
+
+namespace {
+
+const QString langesMemo = QString(u"Hydraulik geprüft, Ölwechsel fällig. "_s).repeated(9);
+const QString riesenMemo = QString(u"Schaufel 2 m³ – Zähne erneuert. "_s).repeated(160);
+
+// The values a row must arrive with: type and value, empty as an invalid QVariant.
+void erwarteZeile(const QVariantList& ist, const QVariantList& soll, qint64 zeile)
+{
+    ASSERT_EQ(ist.size(), soll.size()) << "Zeile " << zeile;
+    for (qsizetype i = 0; i < soll.size(); ++i) {
+        EXPECT_EQ(ist[i].typeId(), soll[i].typeId()) << "Zeile " << zeile << ", Feld " << i;
+        EXPECT_EQ(ist[i], soll[i])
+            << "Zeile " << zeile << ", Feld " << i << ": " << ist[i].toString().toStdString();
+    }
+}
+
+QList<QVariantList> alleZeilen(exchange::QuellTabelle& t, QList<qint64>* nummern = nullptr)
+{
+    QList<QVariantList> zeilen;
+    QVariantList werte;
+    while (t.naechsteZeile(werte)) {
+        zeilen.append(werte);
+        if (nummern)
+            nummern->append(t.zeilenNummer());
+    }
+    return zeilen;
+}
+
+class ParadoxTabelleTest : public ::testing::Test {
+protected:
+    QString pfad(const QString& name) const { return dir.filePath(name); }
+
+    // A small KfzStamm with every type the program uses.
+    QString stammSchreiben(const QString& name = u"KfzStamm.db"_s)
+    {
+        testutil::paradoxSchreiben(pfad(name), stammFelder, stammZeilen);
+        return pfad(name);
+    }
+
+    QTemporaryDir dir;
+    const QList<ParadoxFeld> stammFelder{{u"Hersteller/Typ"_s, FieldType::Text, 30},
+                                         {u"TÜVTermin"_s, FieldType::Date},
+                                         {u"Anschaffungspreis"_s, FieldType::Money},
+                                         {u"Betriebsstunden"_s, FieldType::Number},
+                                         {u"Intervall"_s, FieldType::Integer},
+                                         {u"Schreibschutz"_s, FieldType::Logical},
+                                         {u"Memo"_s, FieldType::Memo, 20}};
+    const QList<QVariantList> stammZeilen{
+        {u"Bagger Größe Ä/ß"_s, QDate(2004, 2, 29), -1234.56, 12.5, qlonglong(42), true,
+         langesMemo},
+        {u"Radlader"_s, QVariant(), QVariant(), QVariant(), QVariant(), false, QVariant()},
+        // zero is a value, not empty; a memo that fits the record's leader
+        {QVariant(), QDate(1999, 12, 31), 0.0, 0.0, qlonglong(0), QVariant(), u"Kurz"_s},
+        {u"Kran"_s, QDate(2031, 1, 1), 99999.99, -0.5, qlonglong(-7), true, riesenMemo},
+    };
+};
+
+TEST_F(ParadoxTabelleTest, LiefertFelderUndWerteMitTypUndLeerwerten)
+{
+    const auto t = exchange::paradoxTabelleOeffnen(stammSchreiben());
+    EXPECT_EQ(t->tabellenName(), u"KfzStamm.db"_s);
+    EXPECT_EQ(t->datei(), pfad(u"KfzStamm.db"_s));
+
+    const QList<std::tuple<QString, FieldType, int>> felder{
+        {u"Hersteller/Typ"_s, FieldType::Text, 30},
+        {u"TÜVTermin"_s, FieldType::Date, 0},
+        {u"Anschaffungspreis"_s, FieldType::Money, 0},
+        {u"Betriebsstunden"_s, FieldType::Number, 0},
+        {u"Intervall"_s, FieldType::Integer, 0},
+        {u"Schreibschutz"_s, FieldType::Logical, 0},
+        {u"Memo"_s, FieldType::Memo, 0}};
+    ASSERT_EQ(t->felder().size(), felder.size());
+    for (qsizetype i = 0; i < felder.size(); ++i) {
+        EXPECT_EQ(t->felder()[i].name, std::get<0>(felder[i]));
+        EXPECT_EQ(t->felder()[i].typ, std::get<1>(felder[i])) << i;
+        EXPECT_EQ(t->felder()[i].groesse, std::get<2>(felder[i])) << i;
+        EXPECT_TRUE(t->felder()[i].typisiert);
+    }
+    EXPECT_TRUE(t->hinweise().join(u'\n').contains(u"Windows-1252"_s))
+        << t->hinweise().join(u'\n').toStdString();
+
+    QList<qint64> nummern;
+    const QList<QVariantList> zeilen = alleZeilen(*t, &nummern);
+    ASSERT_EQ(zeilen.size(), stammZeilen.size());
+    for (qsizetype z = 0; z < zeilen.size(); ++z)
+        erwarteZeile(zeilen[z], stammZeilen[z], z + 1);
+    EXPECT_EQ(nummern, (QList<qint64>{1, 2, 3, 4}));
+    QVariantList werte;
+    EXPECT_FALSE(t->naechsteZeile(werte));
+}
+
+TEST_F(ParadoxTabelleTest, VieleMemosUeberMehrereBloeckeDerMemodatei)
+{
+    // Lengths around the record's leader, the 16-byte units and the single-blob limit.
+    QList<QVariantList> zeilen;
+    for (int i = 0; i < 300; ++i)
+        zeilen.append({QString(u"%1 Ä "_s.arg(i)).leftJustified(15 + (i * 37) % 3000, u'x')});
+    testutil::paradoxSchreiben(pfad(u"HILFE.DB"_s), {{u"Hilfe"_s, FieldType::Memo, 20}}, zeilen);
+    const auto t = exchange::paradoxTabelleOeffnen(pfad(u"HILFE.DB"_s));
+    EXPECT_EQ(alleZeilen(*t), zeilen);
+}
+
+TEST_F(ParadoxTabelleTest, ZurueckLiestDieselbenZeilenNochEinmal)
+{
+    const auto t = exchange::paradoxTabelleOeffnen(stammSchreiben());
+    QVariantList erste;
+    ASSERT_TRUE(t->naechsteZeile(erste));
+    ASSERT_TRUE(t->naechsteZeile(erste));
+    t->zurueck(); // in the middle of the table
+    const QList<QVariantList> einmal = alleZeilen(*t);
+    t->zurueck(); // after its end
+    EXPECT_EQ(alleZeilen(*t), einmal);
+    ASSERT_EQ(einmal.size(), stammZeilen.size());
+    erwarteZeile(einmal[0], stammZeilen[0], 1);
+}
+
+TEST_F(ParadoxTabelleTest, TexteUndFeldnamenInDerCodeseiteDerTabelle)
+{
+    struct Fall {
+        int codepage;
+        QString hinweis;
+    };
+    const QList<Fall> faelle{{1252, u"Windows-1252"_s}, {850, u"850"_s}, {437, u"437"_s}};
+    const QString text = u"Öl Ä Ü ß é"_s;
+    for (const Fall& f : faelle) {
+        const QString db = pfad(u"Cp%1.DB"_s.arg(f.codepage));
+        testutil::paradoxSchreiben(
+            db, {{u"TÜVTermin"_s, FieldType::Date}, {u"Größe"_s, FieldType::Text, 20}},
+            {{QDate(2004, 2, 29), text}}, f.codepage);
+        const auto t = exchange::paradoxTabelleOeffnen(db);
+        ASSERT_EQ(t->felder().size(), 2);
+        EXPECT_EQ(t->felder()[0].name, u"TÜVTermin"_s) << f.codepage;
+        EXPECT_EQ(t->felder()[1].name, u"Größe"_s) << f.codepage;
+        EXPECT_TRUE(t->hinweise().join(u'\n').contains(f.hinweis)) << f.codepage;
+        const QList<QVariantList> zeilen = alleZeilen(*t);
+        ASSERT_EQ(zeilen.size(), 1);
+        EXPECT_EQ(zeilen[0][1].toString(), text) << f.codepage;
+    }
+}
+
+TEST_F(ParadoxTabelleTest, UngenutzteTypenAlsTextOderMitHinweisAusgelassen)
+{
+    testutil::paradoxSchreiben(pfad(u"Typen.db"_s),
+                               {{u"Kurz"_s, FieldType::Integer, 0, pxfShort},
+                                {u"Lfd"_s, FieldType::Integer, 0, pxfAutoInc},
+                                {u"Roh"_s, FieldType::Text, 4, pxfBytes},
+                                {u"Uhrzeit"_s, FieldType::Text, 0, pxfTime}},
+                               {{qlonglong(-3), qlonglong(70000), QByteArray("\x01\x02\x03\x04"),
+                                 qlonglong((13 * 3600 + 5 * 60 + 9) * 1000)}});
+    const auto t = exchange::paradoxTabelleOeffnen(pfad(u"Typen.db"_s));
+    ASSERT_EQ(t->felder().size(), 3);
+    EXPECT_EQ(t->felder()[2].name, u"Uhrzeit"_s);
+    EXPECT_TRUE(t->hinweise().join(u'\n').contains(u"„Roh“"_s));
+    const QList<QVariantList> zeilen = alleZeilen(*t);
+    ASSERT_EQ(zeilen.size(), 1);
+    erwarteZeile(zeilen[0], {qlonglong(-3), qlonglong(70000), u"13:05:09"_s}, 1);
+}
+
+TEST_F(ParadoxTabelleTest, OrdnerListetDbDateienJederSchreibweiseSortiert)
+{
+    for (const QString& name :
+         {u"KfzVar.DB"_s, u"kfzstamm.db"_s, u"HILFE.Db"_s, u"KfzVar.MB"_s, u"notiz.txt"_s, u"db"_s})
+        QFile(pfad(name)).open(QIODevice::WriteOnly);
+    QDir(dir.path()).mkdir(u"Ordner.db"_s);
+    EXPECT_EQ(exchange::paradoxTabellenImOrdner(dir.path()),
+              (QStringList{pfad(u"HILFE.Db"_s), pfad(u"kfzstamm.db"_s), pfad(u"KfzVar.DB"_s)}));
+}
+
+// What a damaged file or a failing helper must come to: a German DatabaseError naming the
+// file, thrown while opening or reading; never a crash of the program.
+QString fehlerBeimLesen(const QString& datei)
+{
+    try {
+        const auto t = exchange::paradoxTabelleOeffnen(datei);
+        alleZeilen(*t);
+    } catch (const engine::DatabaseError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+void kuerzen(const QString& datei, qint64 groesse)
+{
+    QFile f(datei);
+    ASSERT_TRUE(f.resize(groesse));
+}
+
+void ueberschreiben(const QString& datei, const QByteArray& inhalt)
+{
+    QFile f(datei);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(inhalt);
+}
+
+TEST_F(ParadoxTabelleTest, BeschaedigteDateienGebenDeutscheFehler)
+{
+    struct Fall {
+        const char* name;
+        std::function<void(const QString& db, const QString& mb)> schaden;
+        QString grund;
+    };
+    const QList<Fall> faelle{
+        {"DB abgeschnitten",
+         [](const QString& db, const QString&) { kuerzen(db, QFileInfo(db).size() - 3000); },
+         u"abgeschnitten"_s},
+        {"DB nur Kopf", [](const QString& db, const QString&) { kuerzen(db, 100); }, u""_s},
+        {"DB Zufall",
+         [](const QString& db, const QString&) {
+             QByteArray b(8192, '\0');
+             quint32 x = 12345;
+             for (char& c : b)
+                 c = char((x = x * 1103515245u + 12345u) >> 24);
+             ueberschreiben(db, b);
+         },
+         u""_s},
+        {"MB fehlt", [](const QString&, const QString& mb) { QFile::remove(mb); },
+         u"Datensatz 1: Die Memodatei (.MB) fehlt."_s},
+        {"MB abgeschnitten",
+         [](const QString&, const QString& mb) { kuerzen(mb, QFileInfo(mb).size() - 500); },
+         u"Datensatz 4"_s},
+        {"Memoverweis hinter dem Ende",
+         [](const QString& db, const QString&) {
+             QFile f(db);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             QByteArray b = f.readAll();
+             // the first record's memo: 20 leader bytes, then the pointer
+             const qsizetype leader = b.indexOf(langesMemo.left(20).toLatin1());
+             ASSERT_GT(leader, 0);
+             const char weit[4] = {'\xff', '\0', '\0', '\x70'};
+             f.seek(leader + 20);
+             f.write(weit, 4);
+         },
+         u"Datensatz 1: Der Memoverweis zeigt hinter das Ende der Memodatei."_s},
+    };
+    for (const Fall& f : faelle) {
+        const QString db = stammSchreiben(u"KfzStamm.DB"_s);
+        const QString mb = pfad(u"KfzStamm.MB"_s);
+        f.schaden(db, mb);
+        const QString meldung = fehlerBeimLesen(db);
+        EXPECT_TRUE(
+            meldung.startsWith(u"Die Tabelle „KfzStamm.DB“ konnte nicht gelesen werden: "_s))
+            << f.name << ": " << meldung.toStdString();
+        EXPECT_TRUE(meldung.contains(f.grund)) << f.name << ": " << meldung.toStdString();
+    }
+}
+
+class HelferTest : public ParadoxTabelleTest {
+protected:
+    void TearDown() override { qunsetenv("KESTROVA_PXREAD"); }
+
+    // Points the reader at a stand-in helper: a shell script with this body.
+    void helferErsetzen(const QByteArray& skript)
+    {
+        const QString helfer = pfad(u"helfer.sh"_s);
+        ueberschreiben(helfer, "#!/bin/sh\n" + skript + "\n");
+        QFile::setPermissions(helfer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("KESTROVA_PXREAD", QFile::encodeName(helfer));
+    }
+};
+
+TEST_F(HelferTest, VersagenDesHelfersWirdZumDeutschenFehler)
+{
+    const QList<std::pair<QByteArray, QString>> faelle{
+        {"kill -9 $$", u"abgestürzt"_s},
+        {"printf 'KPX1'; kill -SEGV $$", u"abgestürzt"_s},
+        {"exit 7", u"Fehlercode 7"_s},
+        {"printf 'KPX1K\\377\\377\\377\\377'", u"beschädigt"_s},
+        {"printf 'XXXX'", u"beschädigt"_s},
+        {"printf 'KPX1K'", u"bricht mitten in der Tabelle ab"_s},
+    };
+    const QString db = stammSchreiben();
+    for (const auto& [skript, grund] : faelle) {
+        helferErsetzen(skript);
+        const QString meldung = fehlerBeimLesen(db);
+        EXPECT_TRUE(
+            meldung.startsWith(u"Die Tabelle „KfzStamm.db“ konnte nicht gelesen werden: "_s))
+            << skript.constData() << ": " << meldung.toStdString();
+        EXPECT_TRUE(meldung.contains(grund)) << skript.constData() << ": " << meldung.toStdString();
+    }
+}
+
+TEST_F(HelferTest, FehlenderHelferWirdZumDeutschenFehler)
+{
+    qputenv("KESTROVA_PXREAD", QFile::encodeName(pfad(u"gibt-es-nicht"_s)));
+    EXPECT_TRUE(fehlerBeimLesen(stammSchreiben()).contains(u"lässt sich nicht starten"_s));
+}
+
+TEST_F(HelferTest, AbsturzNachDenZeilenWirdNichtVerschluckt)
+{
+    // A helper that sends a correct end frame but then dies must not count as success.
+    const QString db = stammSchreiben();
+    helferErsetzen("printf "
+                   "'KPX1K\\010\\000\\000\\000\\000\\000\\000\\000\\344\\004\\000\\000E\\004\\000\\"
+                   "000\\000\\000\\000\\000\\000'; exec kill -9 $$");
+    EXPECT_TRUE(fehlerBeimLesen(db).contains(u"abgestürzt"_s));
+}
+
+} // namespace
