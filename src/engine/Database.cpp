@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <algorithm>
 
@@ -53,6 +54,12 @@ Database::~Database()
 QSqlDatabase Database::connection() const
 {
     return QSqlDatabase::database(connectionName_, false);
+}
+
+QVariant Database::nativeHandle() const
+{
+    const QSqlDatabase db = connection();
+    return db.driver() ? db.driver()->handle() : QVariant();
 }
 
 QString Database::quoted(const QString& identifier)

@@ -31,6 +31,9 @@ public:
     ~Database() override;
 
     QString filePath() const { return filePath_; }
+    /// The driver's own connection handle (a sqlite3* for QSQLITE), for what Qt Sql does not
+    /// offer, such as SQLite's online backup.
+    QVariant nativeHandle() const;
 
     bool hasTable(const QString& tableName);
     /// Throws DatabaseError naming the table when the file has no such table.

@@ -1,0 +1,184 @@
+#include "exchange/sicherung/Datensicherung.h"
+
+#include "engine/Database.h"
+#include "engine/Errors.h"
+#include "exchange/sicherung/SqliteDatei.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace exchange {
+
+namespace {
+
+using detail::SqliteVerbindung;
+
+// Small enough steps for a progress bar that moves, large enough to cost nothing.
+constexpr int seitenJeSchritt = 1024;
+
+[[noreturn]] void scheitern(const QString& grund)
+{
+    throw engine::DatabaseError(u"Die Datensicherung ist fehlgeschlagen: %1"_s.arg(grund));
+}
+
+sqlite3* sqliteHandle(engine::Database& db)
+{
+    const QVariant handle = db.nativeHandle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData()))
+            return h;
+    scheitern(u"Die Datenbank ist keine geöffnete SQLite-Datei."_s);
+}
+
+QString artZusatz(Sicherungsart art)
+{
+    switch (art) {
+    case Sicherungsart::Automatisch:
+        return u"_auto"_s;
+    case Sicherungsart::VorWiederherstellung:
+        return u"_vor-Wiederherstellung"_s;
+    case Sicherungsart::Manuell:
+        break;
+    }
+    return {};
+}
+
+// Copies the live database into the empty file `ziel`. Empty when it worked, else why not.
+QString kopieren(sqlite3* quelle, const QString& zielDatei,
+                 const Sicherungsfortschritt& fortschritt)
+{
+    SqliteVerbindung ziel;
+    if (QString f = ziel.oeffnen(QFile::encodeName(zielDatei), SQLITE_OPEN_READWRITE); !f.isEmpty())
+        return f;
+    // Nobody sees the file before it is renamed, and it is synced once at the end: no journal
+    // and no syncing while the pages are written.
+    if (QString f = ziel.ausfuehren(
+            "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+        !f.isEmpty())
+        return f;
+
+    // One read snapshot for all steps: other programs' commits neither restart the copy nor
+    // end up half in it.
+    if (sqlite3_exec(quelle, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        const QString f = QString::fromUtf8(sqlite3_errmsg(quelle));
+        if (!sqlite3_get_autocommit(quelle))
+            sqlite3_exec(quelle, "ROLLBACK", nullptr, nullptr, nullptr);
+        return f;
+    }
+    const auto lesenBeenden =
+        qScopeGuard([quelle] { sqlite3_exec(quelle, "COMMIT", nullptr, nullptr, nullptr); });
+
+    sqlite3_backup* backup = sqlite3_backup_init(ziel.handle(), "main", quelle, "main");
+    if (!backup)
+        return ziel.letzterFehler();
+    int rc = SQLITE_OK;
+    {
+        // a progress callback that throws (a cancelled dialog) still ends the backup
+        const auto backupBeenden = qScopeGuard([&] {
+            const int ende = sqlite3_backup_finish(backup);
+            if (rc == SQLITE_DONE)
+                rc = ende == SQLITE_OK ? SQLITE_DONE : ende;
+        });
+        do {
+            rc = sqlite3_backup_step(backup, seitenJeSchritt);
+            if (fortschritt && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
+                const int gesamt = sqlite3_backup_pagecount(backup);
+                fortschritt(gesamt - sqlite3_backup_remaining(backup), gesamt);
+            }
+        } while (rc == SQLITE_OK);
+    }
+    if (rc != SQLITE_DONE)
+        return QString::fromUtf8(sqlite3_errstr(rc));
+
+    // The copy of a WAL database says WAL in its header; a backup is a plain file that can be
+    // opened anywhere without a -wal and -shm appearing beside it.
+    if (QString f = ziel.ausfuehren("PRAGMA journal_mode=DELETE"); !f.isEmpty())
+        return f;
+    if (!ziel.schliessen())
+        return ziel.letzterFehler();
+    return {};
+}
+
+// Renames the finished copy to the first free name of this second.
+QString insZiel(const QDir& ordner, const QString& kopie, Sicherungsart art)
+{
+    const QString stempel =
+        u"Kestrova_"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd_HH-mm-ss"_s);
+    for (int folge = 1; folge < 1000; ++folge) {
+        const QString ziel =
+            ordner.filePath(stempel + (folge > 1 ? u"-%1"_s.arg(folge) : QString()) +
+                            artZusatz(art) + u".sqlite"_s);
+        if (QFileInfo::exists(ziel))
+            continue;
+        // never overwrites: a backup of another program in this second keeps its name
+        if (QFile::rename(kopie, ziel))
+            return ziel;
+        if (!QFileInfo::exists(ziel))
+            scheitern(u"Die Sicherung kann nicht als „%1“ abgelegt werden."_s.arg(
+                QDir::toNativeSeparators(ziel)));
+    }
+    scheitern(u"Im Ordner „%1“ gibt es keinen freien Namen mehr für diese Sekunde."_s.arg(
+        QDir::toNativeSeparators(ordner.path())));
+}
+
+} // namespace
+
+QString sichern(engine::Database& db, const QString& ordner, Sicherungsart art,
+                const Sicherungsfortschritt& fortschritt)
+{
+    sqlite3* quelle = sqliteHandle(db);
+    if (!sqlite3_get_autocommit(quelle))
+        scheitern(u"Es wird gerade eine Änderung gespeichert. Bitte sichern Sie danach."_s);
+    const QString ordnerName = QDir::toNativeSeparators(ordner);
+    if (!QDir().mkpath(ordner))
+        scheitern(u"Der Ordner „%1“ kann nicht angelegt werden."_s.arg(ordnerName));
+    const QDir dir(ordner);
+
+    QString kopie;
+    {
+        QTemporaryFile datei(dir.filePath(u".Kestrova_XXXXXX.tmp"_s));
+        datei.setAutoRemove(false);
+        if (!datei.open())
+            scheitern(u"In den Ordner „%1“ kann nicht geschrieben werden (%2)."_s.arg(
+                ordnerName, datei.errorString()));
+        kopie = datei.fileName();
+        // closed before SQLite opens it: closing another descriptor would drop its locks
+    }
+    const auto wegraeumen = qScopeGuard([&kopie] {
+        if (!kopie.isEmpty())
+            detail::dateienEntfernen(kopie);
+    });
+    QFile::setPermissions(kopie, QFile::permissions(db.filePath()));
+
+    if (const QString f = kopieren(quelle, kopie, fortschritt); !f.isEmpty())
+        scheitern(u"Die Daten konnten nicht kopiert werden (%1)."_s.arg(f));
+    if (const QString f = detail::pruefFehler(kopie); !f.isEmpty())
+        scheitern(u"Die Prüfung der Kopie hat einen Fehler ergeben: %1"_s.arg(f));
+    if (!detail::syncPfad(kopie))
+        scheitern(u"Die Kopie kann nicht auf den Datenträger geschrieben werden."_s);
+
+    const QString ziel = insZiel(dir, kopie, art);
+    kopie.clear();
+    if (!detail::syncPfad(dir.path())) {
+        QFile::remove(ziel);
+        scheitern(u"Der Ordner „%1“ kann nicht auf den Datenträger geschrieben werden."_s.arg(
+            ordnerName));
+    }
+    return ziel;
+}
+
+void pruefen(const QString& datei)
+{
+    if (const QString f = detail::pruefFehler(datei); !f.isEmpty())
+        throw engine::DatabaseError(u"Die Sicherung „%1“ ist nicht verwendbar: %2"_s.arg(
+            QDir::toNativeSeparators(datei), f));
+}
+
+} // namespace exchange

@@ -1,0 +1,99 @@
+#include "SicherungFixture.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace {
+
+using exchange::Sicherungsart;
+
+class SicherungslisteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        // every file a byte longer than the one before, so sizes are told apart
+        for (int i = 0; i < dateien_.size(); ++i) {
+            QFile f(dir_.filePath(dateien_[i]));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(i + 1, 'x'));
+        }
+    }
+    QString ordner() const { return dir_.path(); }
+
+    QTemporaryDir dir_;
+    const QStringList dateien_{
+        u"Kestrova_2026-03-01_10-00-00_auto.sqlite"_s,
+        u"Kestrova_2026-03-02_10-00-00_auto.sqlite"_s,
+        u"Kestrova_2026-03-02_10-00-00-2_auto.sqlite"_s,
+        u"Kestrova_2026-03-03_09-00-00_auto.sqlite"_s,
+        u"Kestrova_2026-03-04_09-00-00_auto.sqlite"_s,
+        u"Kestrova_2025-01-01_00-00-00.sqlite"_s,
+        u"Kestrova_2026-03-01_08-00-00_vor-Wiederherstellung.sqlite"_s,
+        // not ours
+        u"Kestrova_2020-01-01_00-00-00_auto.sqlite.bak"_s,
+        u"Kestrova_2026-13-45_00-00-00_auto.sqlite"_s,
+        u"Meine_2020-01-01_00-00-00_auto.sqlite"_s,
+        u"notizen.txt"_s,
+    };
+};
+
+TEST_F(SicherungslisteTest, NeuesteZuerstMitArtZeitUndGroesse)
+{
+    const QList<exchange::Sicherung> liste = exchange::sicherungen(ordner());
+    QStringList namen;
+    for (const exchange::Sicherung& s : liste) {
+        namen << QFileInfo(s.datei).fileName();
+        EXPECT_EQ(s.groesse, dateien_.indexOf(namen.last()) + 1) << namen.last().toStdString();
+    }
+    EXPECT_EQ(namen, (QStringList{dateien_[4], dateien_[3], dateien_[2], dateien_[1], dateien_[0],
+                                  dateien_[6], dateien_[5]}));
+    ASSERT_EQ(liste.size(), 7);
+    EXPECT_EQ(liste[0].zeitpunkt, QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
+    EXPECT_EQ(liste[2].folge, 2);
+    EXPECT_EQ(liste[2].art, Sicherungsart::Automatisch);
+    EXPECT_EQ(liste[5].art, Sicherungsart::VorWiederherstellung);
+    EXPECT_EQ(liste[6].art, Sicherungsart::Manuell);
+}
+
+TEST_F(SicherungslisteTest, AufraeumenLoeschtNurAlteAutomatische)
+{
+    const QStringList nichtAutomatisch = dateien_.mid(5);
+    const struct {
+        int behalten;
+        QStringList automatisch; // the ones that stay
+    } faelle[] = {
+        {10, dateien_.mid(0, 5)},
+        {2, {dateien_[3], dateien_[4]}},
+        {0, {}},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.behalten);
+        exchange::automatischeAufraeumen(ordner(), fall.behalten);
+        QStringList erwartet = fall.automatisch + nichtAutomatisch;
+        erwartet.sort();
+        EXPECT_EQ(eintraege(ordner()), erwartet);
+    }
+}
+
+TEST(Sicherungseinstellungen, VorgabenUndGrenzen)
+{
+    // the test settings file outlives the run: start from nothing
+    QSettings(QCoreApplication::applicationName(), QCoreApplication::applicationName()).clear();
+
+    EXPECT_EQ(exchange::sicherungsOrdner(u"/opt/kestrova/Datenbk"_s), u"/opt/kestrova/Sicherung"_s);
+    EXPECT_EQ(exchange::sicherungsOrdner(u"/opt/kestrova/Datenbk/"_s),
+              u"/opt/kestrova/Sicherung"_s);
+    exchange::setSicherungsOrdner(u"/mnt/nas/kestrova/"_s);
+    EXPECT_EQ(exchange::sicherungsOrdner(u"/opt/kestrova/Datenbk"_s), u"/mnt/nas/kestrova"_s);
+    exchange::setSicherungsOrdner({});
+    EXPECT_EQ(exchange::sicherungsOrdner(u"/opt/kestrova/Datenbk"_s), u"/opt/kestrova/Sicherung"_s);
+
+    EXPECT_EQ(exchange::sicherungenBehalten(), 10);
+    for (const auto& [gesetzt, gelesen] : {std::pair{25, 25}, {0, 1}, {5000, 999}, {999, 999}}) {
+        exchange::setSicherungenBehalten(gesetzt);
+        EXPECT_EQ(exchange::sicherungenBehalten(), gelesen) << gesetzt;
+    }
+}
+
+} // namespace
