@@ -1,0 +1,178 @@
+// The menu "Datei": import through the window, its undo, the sample park, backups and
+// their restore, and the automatic backup at the end.
+
+#include "MainFixture.h"
+
+#include "dbui/Guard.h"
+#include "engine/Database.h"
+#include "exchange/sicherung/Datensicherung.h"
+#include "exchange/widgets/ImportFormular.h"
+#include "exchange/widgets/SicherungFormular.h"
+
+#include <QFile>
+#include <QMenu>
+
+using dbui::Button;
+using dbui::MessageKind;
+
+namespace {
+
+class DatenTest : public MainWindowTest {
+protected:
+    QStringList texte() const
+    {
+        QStringList out;
+        for (const auto& m : dialogs_.messages)
+            out << m.text;
+        return out;
+    }
+    // Opens the menu's items as the user would: the menu's enabling first.
+    bool angeboten(const QString& item)
+    {
+        window().Datei1Click();
+        return find<QAction>(item)->isEnabled();
+    }
+    qint64 maschinen()
+    {
+        machines().refresh();
+        return machines().recordCount();
+    }
+    QString sicherungsOrdner() const { return install_.dir() + u"/Sicherung"_s; }
+};
+
+} // namespace
+
+TEST_F(DatenTest, SampleParkIsOfferedOnAnEmptyParkAndGoesOutWithTheUndo)
+{
+    start();
+    EXPECT_TRUE(angeboten(u"Beispielpark1"_s));
+    EXPECT_FALSE(angeboten(u"ImportRueckgaengig1"_s));
+    dialogs_.queueAnswer(Button::Yes);
+    trigger(u"Beispielpark1"_s);
+    EXPECT_EQ(maschinen(), 25) << qPrintable(texte().join(u'|'));
+    EXPECT_TRUE(texte().last().startsWith(u"Der Beispiel-Maschinenpark wurde angelegt"_s));
+    // the window shows the park at once: the first machine and its cost lines
+    EXPECT_FALSE(current().isEmpty());
+    EXPECT_GT(DataModule1->TTblVarKosten->recordCount(), 0);
+    EXPECT_FALSE(angeboten(u"Beispielpark1"_s));
+    ASSERT_TRUE(angeboten(u"ImportRueckgaengig1"_s));
+
+    dialogs_.messages.clear();
+    dialogs_.queueAnswer(Button::Yes);
+    trigger(u"ImportRueckgaengig1"_s);
+    ASSERT_EQ(dialogs_.messages.size(), 2);
+    EXPECT_TRUE(dialogs_.messages[0].text.startsWith(
+        u"Möchten Sie den Import „Beispiel-Maschinenpark“ vom"_s));
+    EXPECT_TRUE(dialogs_.messages[1].text.startsWith(u"Der Import wurde rückgängig gemacht"_s));
+    EXPECT_EQ(maschinen(), 0);
+    EXPECT_TRUE(machines().isEmpty());
+    EXPECT_FALSE(angeboten(u"ImportRueckgaengig1"_s));
+}
+
+TEST_F(DatenTest, CsvFilesComeInThroughTheImportWindowAfterTheTrialRun)
+{
+    const QString datei = install_.dir() + u"/Maschinen.csv"_s;
+    QFile f(datei);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // Windows-1252, as an older spreadsheet writes it
+    f.write("IdentNummer;Gruppe;Bezeichnung1;TUEVTermin;Anschaffungspreis;Farbe\r\n"
+            "B-101;Bagger;M\xfc"
+            "hlenbagger;29.02.2008;12.500,50;gelb\r\n"
+            "B-102;Bagger;;31.02.2008;;rot\r\n");
+    f.close();
+    start();
+
+    whenShown([] { return qobject_cast<TImportFormular*>(QApplication::activeModalWidget()); },
+              [this, datei] {
+                  auto* d = qobject_cast<TImportFormular*>(QApplication::activeModalWidget());
+                  d->setCsvDateien({datei});
+                  ASSERT_TRUE(d->BtnProbelaufClick());
+                  EXPECT_EQ(d->bericht().neu(), 2); // the machine and its new group
+                  ASSERT_EQ(d->bericht().ablehnungen.size(), 1);
+                  EXPECT_TRUE(d->bericht().ablehnungen[0].grund.contains(u"31.02.2008"_s));
+                  EXPECT_TRUE(d->bericht().hinweise.join(u'\n').contains(u"Farbe"_s));
+                  // nothing is written by the trial run
+                  EXPECT_EQ(maschinen(), 0);
+                  const QString liste = install_.dir() + u"/liste.txt"_s;
+                  d->listeSpeichern(liste);
+                  QFile l(liste);
+                  ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+                  EXPECT_TRUE(QString::fromUtf8(l.readAll()).contains(u"gibt es nicht"_s));
+                  ASSERT_TRUE(d->BtnImportierenClick());
+                  d->reject();
+              });
+    trigger(u"DatenImportieren1"_s);
+    EXPECT_EQ(maschinen(), 1);
+    gehe(u"B-101"_s);
+    EXPECT_EQ(machines().fieldByName(u"Bezeichnung1"_s)->asString(), u"Mühlenbagger"_s);
+    EXPECT_EQ(machines().fieldByName(u"TÜVTermin"_s)->asDate(), QDate(2008, 2, 29));
+    EXPECT_TRUE(texte().contains(u"2 Zeilen wurden importiert."_s))
+        << qPrintable(texte().join(u'|'));
+}
+
+TEST_F(DatenTest, ReadOnlyUsersMayBackUpButNotImportOrRestore)
+{
+    start();
+    NurLeserechte = true;
+    EXPECT_FALSE(angeboten(u"DatenImportieren1"_s));
+    EXPECT_FALSE(angeboten(u"Beispielpark1"_s));
+    EXPECT_FALSE(angeboten(u"DatensicherungZurueckspielen1"_s));
+    EXPECT_TRUE(angeboten(u"Datensicherung1"_s));
+    window().DatenImportieren1Click();
+    EXPECT_EQ(texte(), QStringList{nurLeserechteText()});
+}
+
+TEST_F(DatenTest, AutomaticBackupAtTheEndBringsBackAMachineDeletedAfterIt)
+{
+    start([](TDataModule1& dm) { addMachines(dm, {{u"A-1"_s}, {u"B-2"_s}}); });
+    // nothing changed: no backup at the end
+    EXPECT_TRUE(window().SicherungBeimBeenden());
+    EXPECT_TRUE(exchange::sicherungen(sicherungsOrdner()).isEmpty());
+
+    gehe(u"A-1"_s);
+    machines().edit();
+    machines().fieldByName(u"Bezeichnung2"_s)->setAsString(u"gestern geändert"_s);
+    machines().post();
+    ASSERT_TRUE(window().SicherungBeimBeenden());
+    const QList<exchange::Sicherung> nachEnde = exchange::sicherungen(sicherungsOrdner());
+    ASSERT_EQ(nachEnde.size(), 1);
+    EXPECT_EQ(nachEnde[0].art, exchange::Sicherungsart::Automatisch);
+
+    // the next day the wrong machine is deleted
+    gehe(u"B-2"_s);
+    machines().remove();
+    ASSERT_EQ(maschinen(), 1);
+
+    dialogs_.queueAnswer(Button::Yes);
+    ASSERT_TRUE(window().SicherungZurueckspielen(nachEnde[0].datei))
+        << qPrintable(texte().join(u'|'));
+    EXPECT_EQ(maschinen(), 2);
+    gehe(u"B-2"_s);
+    gehe(u"A-1"_s);
+    EXPECT_EQ(machines().fieldByName(u"Bezeichnung2"_s)->asString(), u"gestern geändert"_s);
+    // the state before the restore was kept
+    const QList<exchange::Sicherung> danach = exchange::sicherungen(sicherungsOrdner());
+    ASSERT_EQ(danach.size(), 2);
+    EXPECT_TRUE(std::any_of(danach.begin(), danach.end(), [](const exchange::Sicherung& s) {
+        return s.art == exchange::Sicherungsart::VorWiederherstellung;
+    }));
+    EXPECT_TRUE(texte().last().startsWith(u"Die Sicherung wurde zurückgespielt."_s));
+
+    // the program goes on working on the restored file
+    machines().insertRecord({u"C-3"_s});
+    EXPECT_EQ(maschinen(), 3);
+}
+
+TEST_F(DatenTest, ARestoreFromADamagedBackupLeavesTheDataAsTheyWere)
+{
+    start([](TDataModule1& dm) { addMachines(dm, {{u"A-1"_s}}); });
+    const QString kaputt = install_.dir() + u"/kaputt.sqlite"_s;
+    QFile f(kaputt);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+    // the guard shows the check's message; nothing was asked, nothing replaced
+    EXPECT_FALSE(dbui::guarded([&] { window().SicherungZurueckspielen(kaputt); }));
+    EXPECT_EQ(maschinen(), 1);
+    EXPECT_TRUE(exchange::sicherungen(sicherungsOrdner()).isEmpty());
+}
