@@ -258,3 +258,37 @@ TEST_F(ImportTest, SampleParkPassesEveryRuleAndGoesOutWithTheUndo)
     exchange::importRueckgaengig(db(), b.stapel);
     EXPECT_EQ(dump(), vorher);
 }
+
+namespace {
+
+// A source whose file turns out damaged after some rows, as a cut-off table does.
+class BrechendeQuelle : public exchange::SpeicherQuelle {
+public:
+    using SpeicherQuelle::SpeicherQuelle;
+    bool naechsteZeile(QVariantList& werte) override
+    {
+        if (zeilenNummer() == 2)
+            throw engine::DatabaseError(u"Die Tabelle „KfzVar.DB“ konnte nicht gelesen werden: "
+                                        "Die Datei endet mitten in einem Datenblock."_s);
+        return SpeicherQuelle::naechsteZeile(werte);
+    }
+};
+
+} // namespace
+
+TEST_F(ImportTest, ASourceThatBreaksMidwayLeavesNothingImported)
+{
+    const std::string vorher = dump();
+    Import imp(db());
+    imp.hinzufuegen(textQuelle(u"KfzStamm.db"_s, maschinenFelder, maschinen.mid(0, 1)));
+    QList<exchange::QuellFeld> felder;
+    for (const QString& f : kostenFelder)
+        felder.append({f, engine::FieldType::Text, 0, false});
+    auto kaputt = std::make_unique<BrechendeQuelle>(u"KfzVar.DB"_s, felder);
+    for (int i = 0; i < 3; ++i)
+        kaputt->zeile({u"B-101"_s, u"01.02.2005"_s, {}, u"1"_s, {}, {}});
+    imp.hinzufuegen(std::move(kaputt));
+    EXPECT_THROW(imp.importieren(), engine::DatabaseError);
+    EXPECT_EQ(dump(), vorher);
+    EXPECT_FALSE(exchange::letzterImport(db()));
+}
