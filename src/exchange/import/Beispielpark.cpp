@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -161,8 +162,11 @@ void beispielparkHinzufuegen(Import& imp, const QDate& heute)
             const int alter = tage(1, 9);
             const QDate anschaffung = QDate(heute.year() - alter, tage(1, 12), tage(1, 28));
             const QString standort = standorte[(n + g.anzahl) % standorte.size()];
-            double stunden = alter * g.stundenJahr * zahl(0.6, 0.9);
-            const double stundenAmAnfang = std::max(0.0, stunden - 3 * g.stundenJahr);
+            // a machine bought within the three years starts its costs with its purchase
+            const QDate ab = std::max(beginn, QDate(anschaffung.year(), anschaffung.month(), 1));
+            const double stundenAmAnfang =
+                anschaffung.daysTo(ab) / 365.0 * g.stundenJahr * zahl(0.6, 0.9);
+            double stunden = stundenAmAnfang;
 
             // cost lines month by month, the hour meter rising with them
             struct Monat {
@@ -172,43 +176,51 @@ void beispielparkHinzufuegen(Import& imp, const QDate& heute)
             };
             QMap<QDate, Monat> summen;
             double zaehler = stundenAmAnfang;
-            for (QDate monat = beginn; monat <= heute; monat = monat.addMonths(1)) {
+            for (QDate monat = ab; monat <= heute; monat = monat.addMonths(1)) {
+                // the month's vouchers first, then booked in date order with the meter rising
+                QList<std::pair<QDate, int>> belege;
                 for (int k = 0; k < data::anzahlKostenarten; ++k) {
-                    const Art& art = arten[size_t(k)];
-                    double erwartet = art.jeMonat * (g.tuev || k != 3 ? 1.0 : 0.5);
-                    int anzahl =
+                    const double erwartet =
+                        arten[size_t(k)].jeMonat * (g.tuev || k != 3 ? 1.0 : 0.5);
+                    const int anzahl =
                         int(erwartet) + (zufall.generateDouble() < erwartet - int(erwartet));
                     for (int i = 0; i < anzahl; ++i) {
                         const QDate datum = monat.addDays(tage(0, monat.daysInMonth() - 1));
-                        if (datum > heute)
-                            continue;
-                        zaehler += g.stundenJahr / 12 / std::max(1, anzahl) * zahl(0.2, 0.6);
-                        QVariantList z(kostenListe.size());
-                        z[0] = ident;
-                        z[1] = datum;
-                        z[2] = u"R%1-%2"_s.arg(datum.year() % 100, 2, 10, QLatin1Char('0'))
-                                   .arg(beleg++ % 100000, 5, 10, QLatin1Char('0'));
-                        z[3] = std::round(zaehler);
-                        double betrag;
-                        if (k == 4) {
-                            const double liter = std::round(zahl(80, 400) * g.literStunde / 10);
-                            betrag = runden(liter * zahl(1.45, 1.85));
-                            z[4 + data::anzahlKostenarten] = liter;
-                            summen[monat].liter += liter;
-                        } else {
-                            betrag = runden(zahl(art.von, art.bis));
-                        }
-                        z[4 + k] = betrag;
-                        z[5 + data::anzahlKostenarten] = art.bemerkung;
-                        if (k == 2)
-                            z[6 + data::anzahlKostenarten] =
-                                zufall.bounded(3) == 0 ? u"GRW"_s : u"KLW"_s;
-                        if (k == 3)
-                            z[6 + data::anzahlKostenarten] = g.tuev ? u"TUV"_s : u"UVV"_s;
-                        kosten->zeile(z);
-                        summen[monat].kosten[size_t(k)] += betrag;
-                        summen[monat].stunden = std::round(zaehler);
+                        if (datum <= heute && datum >= anschaffung)
+                            belege.append({datum, k});
                     }
+                }
+                std::stable_sort(belege.begin(), belege.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                for (const auto& [datum, k] : belege) {
+                    const Art& art = arten[size_t(k)];
+                    zaehler +=
+                        g.stundenJahr / 12 / std::max<qsizetype>(1, belege.size()) * zahl(0.6, 1.4);
+                    QVariantList z(kostenListe.size());
+                    z[0] = ident;
+                    z[1] = datum;
+                    z[2] = u"R%1-%2"_s.arg(datum.year() % 100, 2, 10, QLatin1Char('0'))
+                               .arg(beleg++ % 100000, 5, 10, QLatin1Char('0'));
+                    z[3] = std::round(zaehler);
+                    double betrag;
+                    if (k == 4) {
+                        const double liter = std::round(zahl(80, 400) * g.literStunde / 10);
+                        betrag = runden(liter * zahl(1.45, 1.85));
+                        z[4 + data::anzahlKostenarten] = liter;
+                        summen[monat].liter += liter;
+                    } else {
+                        betrag = runden(zahl(art.von, art.bis));
+                    }
+                    z[4 + k] = betrag;
+                    z[5 + data::anzahlKostenarten] = art.bemerkung;
+                    if (k == 2)
+                        z[6 + data::anzahlKostenarten] =
+                            zufall.bounded(3) == 0 ? u"GRW"_s : u"KLW"_s;
+                    if (k == 3)
+                        z[6 + data::anzahlKostenarten] = g.tuev ? u"TUV"_s : u"UVV"_s;
+                    kosten->zeile(z);
+                    summen[monat].kosten[size_t(k)] += betrag;
+                    summen[monat].stunden = std::round(zaehler);
                 }
             }
             stunden = std::round(zaehler);
