@@ -5,7 +5,9 @@
 #include "engine/Session.h"
 
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -384,6 +387,41 @@ bool parkIsComplete(const QString& databaseFile, const ParkSize& size)
     }
     QSqlDatabase::removeDatabase(name);
     return complete;
+}
+
+QString openPark(const QString& keepDir, const ParkSize& size, std::unique_ptr<QTemporaryDir>& tmp)
+{
+    QString base = keepDir;
+    if (base.isEmpty()) {
+        tmp = std::make_unique<QTemporaryDir>();
+        if (!tmp->isValid())
+            throw std::runtime_error("no temporary directory: " + tmp->errorString().toStdString());
+        base = tmp->path();
+    }
+    base = QFileInfo(base).absoluteFilePath();
+    const QString dataDir = base + u"/Datenbk"_s;
+    QDir().mkpath(dataDir);
+    qputenv("KESTROVA_ENGINE_CONFIG", QFile::encodeName(base + u"/engine.ini"_s));
+
+    registerAliases(dataDir);
+    const QString file = dataDir + u'/' + QString::fromLatin1(engine::Session::databaseFileName);
+    QString line;
+    if (QFileInfo::exists(file)) {
+        if (!parkIsComplete(file, size))
+            throw std::runtime_error(file.toStdString() + " does not hold a whole park; remove it");
+        line = u"park: reusing %1"_s.arg(file);
+    } else {
+        const double seconds = buildPark(size);
+        line = u"park: %1 machines, %2 cost lines, %3 month rows, %4 history rows; built in %5 s"_s
+                   .arg(size.machines)
+                   .arg(size.costLines)
+                   .arg(size.machines * size.monthYears * 12)
+                   .arg(size.machines * size.historyRows)
+                   .arg(seconds, 0, 'f', 1);
+    }
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+    return file;
 }
 
 } // namespace bench

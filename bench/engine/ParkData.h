@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace bench {
 
@@ -30,5 +33,12 @@ double buildPark(const ParkSize& size);
 
 /// True when the database file holds a park of this size (a fill that failed left none).
 bool parkIsComplete(const QString& databaseFile, const ParkSize& size);
+
+/// The park a bench runs on: in `keepDir` (built there once, reused after), or in a new
+/// temporary directory kept in `tmp` when `keepDir` is empty. Points the engine configuration
+/// there, registers the aliases on its Datenbk folder, prints a line on the park and returns
+/// its database file. Throws std::runtime_error when no directory can be made or the file
+/// holds no whole park.
+QString openPark(const QString& keepDir, const ParkSize& size, std::unique_ptr<QTemporaryDir>& tmp);
 
 } // namespace bench

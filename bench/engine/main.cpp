@@ -52,41 +52,8 @@ void printLine(const QString& text)
 int runBench(const QString& keepDir, const QString& only, int runs)
 {
     std::unique_ptr<QTemporaryDir> tmp;
-    QString base = keepDir;
-    if (base.isEmpty()) {
-        tmp = std::make_unique<QTemporaryDir>();
-        if (!tmp->isValid()) {
-            std::fprintf(stderr, "engine_bench: no temporary directory: %s\n",
-                         qPrintable(tmp->errorString()));
-            return 1;
-        }
-        base = tmp->path();
-    }
-    base = QFileInfo(base).absoluteFilePath();
-    const QString dataDir = base + u"/Datenbk"_s;
-    QDir().mkpath(dataDir);
-    qputenv("KESTROVA_ENGINE_CONFIG", QFile::encodeName(base + u"/engine.ini"_s));
-
     const bench::ParkSize size;
-    bench::registerAliases(dataDir);
-    const QString file = dataDir + u'/' + QString::fromLatin1(engine::Session::databaseFileName);
-    if (QFileInfo::exists(file)) {
-        if (!bench::parkIsComplete(file, size)) {
-            std::fprintf(stderr, "engine_bench: %s does not hold a whole park; remove it\n",
-                         qPrintable(file));
-            return 1;
-        }
-        printLine(u"park: reusing %1"_s.arg(file));
-    } else {
-        const double seconds = bench::buildPark(size);
-        printLine(
-            u"park: %1 machines, %2 cost lines, %3 month rows, %4 history rows; built in %5 s"_s
-                .arg(size.machines)
-                .arg(size.costLines)
-                .arg(size.machines * size.monthYears * 12)
-                .arg(size.machines * size.historyRows)
-                .arg(seconds, 0, 'f', 1));
-    }
+    const QString file = bench::openPark(keepDir, size, tmp);
 
     printLine(u"median of %1 runs (after one warm-up run)"_s.arg(runs));
     printLine(u"%1 %2 %3 %4"_s.arg(u"figure"_s, -50)
