@@ -77,6 +77,11 @@ QString zahl(qint64 n)
     return QLocale(QLocale::German).toString(n);
 }
 
+QString wurdenImportiert(qint64 n)
+{
+    return n == 1 ? u"1 Zeile wurde importiert."_s : u"%1 Zeilen wurden importiert."_s.arg(zahl(n));
+}
+
 } // namespace
 
 TImportFormular::TImportFormular(engine::Database& db, QWidget* parent)
@@ -86,6 +91,11 @@ TImportFormular::TImportFormular(engine::Database& db, QWidget* parent)
     ui->setupUi(this);
     ui->TabelleAbgelehnt->setModel(abgelehnt_);
     ui->TabelleAbgelehnt->horizontalHeader()->setStretchLastSection(true);
+    ui->TabelleAbgelehnt->setWordWrap(false);
+    ui->TabelleAbgelehnt->verticalHeader()->hide();
+    ui->TabelleUebersicht->verticalHeader()->hide();
+    ui->LayoutProbelauf->setStretch(1, 1);
+    ui->EditOrdner->setFocus();
     ui->TabelleUebersicht->setColumnCount(6);
     ui->TabelleUebersicht->setHorizontalHeaderLabels(
         {u"Tabelle"_s, u"Datei"_s, u"Gelesen"_s, u"Neu"_s, u"Vorhanden"_s, u"Abgelehnt"_s});
@@ -259,6 +269,8 @@ void TImportFormular::berichtZeigen()
     }
     ui->TextHinweise->setPlainText(b.hinweise.join(u'\n'));
     static_cast<AblehnungenModell*>(abgelehnt_)->setzen(&bericht_.ablehnungen);
+    for (int c = 0; c < 4; ++c)
+        ui->TabelleAbgelehnt->resizeColumnToContents(c);
     ui->BtnListeSpeichern->setEnabled(!b.tabellen.isEmpty() || !b.hinweise.isEmpty());
 
     QString text = u"%1 Zeilen gelesen: %2 neu, %3 schon vorhanden, %4 abgelehnt."_s.arg(
@@ -303,12 +315,11 @@ bool TImportFormular::BtnImportierenClick()
     import_.reset();
     bericht_ = ergebnis;
     berichtZeigen();
-    ui->LabelErgebnis->setText(
-        u"%1 Zeilen wurden importiert. „Datei“ › „Letzten Import "
-        "rückgängig machen“ nimmt sie wieder heraus."_s.arg(zahl(ergebnis.neu())));
+    ui->LabelErgebnis->setText(wurdenImportiert(ergebnis.neu()) +
+                               u" „Datei“ › „Letzten Import rückgängig machen“ nimmt den Import "
+                               "wieder heraus."_s);
     emit importiert();
-    dbui::dialogs().message(MessageKind::Information,
-                            u"%1 Zeilen wurden importiert."_s.arg(zahl(ergebnis.neu())),
+    dbui::dialogs().message(MessageKind::Information, wurdenImportiert(ergebnis.neu()),
                             {Button::Ok});
     return true;
 }
