@@ -118,7 +118,7 @@ bool erlaubtesSteuerzeichen(uchar b)
 
 } // namespace
 
-Vorpruefung vorpruefen(QIODevice& geraet, const QString& name)
+Vorpruefung vorpruefen(QIODevice& geraet, const QString& name, qint64 satzBytes)
 {
     if (!geraet.seek(0))
         lesefehler(geraet, name);
@@ -127,6 +127,7 @@ Vorpruefung vorpruefen(QIODevice& geraet, const QString& name)
     TrennerSuche trenner;
     std::string block(blockGroesse, '\0');
     qint64 zeile = 1;
+    qint64 zeilenLaenge = 0;
     for (bool ersterBlock = true;; ersterBlock = false) {
         const qint64 n = geraet.read(block.data(), blockGroesse);
         if (n < 0)
@@ -147,10 +148,17 @@ Vorpruefung vorpruefen(QIODevice& geraet, const QString& name)
         }
         for (; i < n; ++i) {
             const uchar b = bytes[i];
+            // a line past the limit holds a record past it: refused before the file is read
+            // on, so that a 2 GB line costs a few megabytes, not 2 GB of reading
+            if (++zeilenLaenge > satzBytes)
+                throw engine::DatabaseError(
+                    u"Die Datei „%1“ enthält in Zeile %2 mehr als %3; so lange Zeilen werden "
+                    u"nicht gelesen."_s.arg(name, QString::number(zeile), groesseText(satzBytes)));
             if (b < 0x20) {
-                if (b == '\n')
+                if (b == '\n') {
                     ++zeile;
-                else if (!erlaubtesSteuerzeichen(b))
+                    zeilenLaenge = 0;
+                } else if (!erlaubtesSteuerzeichen(b))
                     throw engine::DatabaseError(
                         u"Die Datei „%1“ ist keine Textdatei (Steuerzeichen 0x%2 in Zeile %3)."_s
                             .arg(name)

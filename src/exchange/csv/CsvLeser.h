@@ -27,7 +27,7 @@ struct Vorpruefung {
 
 /// Reads the device once from the start, a block at a time. Throws DatabaseError for a file
 /// with NUL or other control bytes, and for UTF-16.
-Vorpruefung vorpruefen(QIODevice& geraet, const QString& name);
+Vorpruefung vorpruefen(QIODevice& geraet, const QString& name, qint64 satzBytes);
 
 /// "16 MB" or "300 Byte", for messages about the limit.
 QString groesseText(qint64 bytes);

@@ -48,7 +48,7 @@ public:
     CsvTabelle(std::unique_ptr<QIODevice> geraet, QString name, const QString& tabelle,
                const CsvGrenzen& grenzen)
         : geraet_(std::move(geraet)), name_(std::move(name)),
-          pruefung_(vorpruefen(*geraet_, name_)),
+          pruefung_(vorpruefen(*geraet_, name_, grenzen.satzBytes)),
           leser_(std::make_unique<SatzLeser>(*geraet_, name_, pruefung_, grenzen.satzBytes))
     {
         if (!leser_->naechsterSatz(satz_))

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <cstring>
 #include <random>
 
@@ -70,16 +71,16 @@ INSTANTIATE_TEST_SUITE_P(
         FehlerFall{{"LangeZeile"},
                    kopf + "BM-1;" + QByteArray(5000, 'x') + "\n",
                    1024,
-                   u"ab Zeile 2 einen Datensatz von mehr als 1024 Byte"_s},
+                   u"in Zeile 2 mehr als 1024 Byte"_s},
         FehlerFall{{"LangerKopf"},
                    QByteArray(5000, 'x') + "\nBM-1\n",
                    1024,
-                   u"ab Zeile 1 einen Datensatz"_s},
+                   u"in Zeile 1 mehr als 1024 Byte"_s},
         // a quote left open swallows the lines after it until the limit
         FehlerFall{{"OffenesAnfuehrungszeichenLang"},
                    kopf + "BM-1;\"offen\n" + QByteArray("BM-2;y\n").repeated(1000),
                    1024,
-                   u"ab Zeile 2 einen Datensatz von mehr als 1024 Byte"_s}),
+                   u"in Zeile 2 mehr als 1024 Byte"_s}),
     nachName);
 
 TEST(CsvFehlerZustand, TheTableStaysRefusedUntilZurueck)
@@ -127,17 +128,36 @@ private:
     qint64 lage_ = 0;
 };
 
-TEST(CsvGrenze, RefusesALineFourTimesTheLimitHavingReadLittleMoreThanTheLimit)
+TEST(CsvGrenze, RefusesATwoGigabyteLineHavingReadLittleMoreThanTheLimit)
 {
     const qint64 grenze = exchange::CsvGrenzen{}.satzBytes;
-    auto geraet = std::make_unique<EndloseZeile>(4 * grenze);
+    auto geraet = std::make_unique<EndloseZeile>(qint64(2) << 30);
     EndloseZeile& zeile = *geraet;
     geraet->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    const auto tabelle = exchange::csvTabelleLesen(std::move(geraet), u"test.csv"_s);
-    QVariantList werte;
-    EXPECT_THROW(tabelle->naechsteZeile(werte), engine::DatabaseError);
+    try {
+        exchange::csvTabelleLesen(std::move(geraet), u"test.csv"_s);
+        FAIL() << "a 2 GB line must be refused";
+    } catch (const engine::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(u"so lange Zeilen werden nicht gelesen"_s))
+            << qPrintable(e.message());
+    }
     EXPECT_GT(zeile.weitesteStelle, grenze);
     EXPECT_LT(zeile.weitesteStelle, grenze + (qint64(2) << 20));
+}
+
+TEST(CsvGrenze, RefusesAQuotedRecordOverTheLimitWhoseLinesAreShort)
+{
+    QByteArray datei = kopf + "BM-1;\"";
+    for (int i = 0; i < 100; ++i)
+        datei += "eine kurze Zeile\n";
+    datei += "\"\n";
+    auto geraet = std::make_unique<QBuffer>();
+    geraet->setData(datei);
+    geraet->open(QIODevice::ReadOnly);
+    const auto tabelle =
+        exchange::csvTabelleLesen(std::move(geraet), u"test.csv"_s, {}, exchange::CsvGrenzen{256});
+    QVariantList werte;
+    EXPECT_THROW(tabelle->naechsteZeile(werte), engine::DatabaseError);
 }
 
 } // namespace
