@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         FehlerFall{{"OffenesAnfuehrungszeichenLang"},
                    kopf + "BM-1;\"offen\n" + QByteArray("BM-2;y\n").repeated(1000),
                    1024,
-                   u"in Zeile 2 mehr als 1024 Byte"_s}),
+                   u"ab Zeile 2 einen Datensatz von mehr als 1024 Byte"_s}),
     nachName);
 
 TEST(CsvFehlerZustand, TheTableStaysRefusedUntilZurueck)
