@@ -103,6 +103,12 @@ struct BlockDatei {
     qint64 saetze = 0;
     int codepage = 1252;
 
+    ~BlockDatei()
+    {
+        if (datei)
+            std::fclose(datei);
+    }
+
     void blockSchreiben(unsigned naechster)
     {
         const unsigned nummer = geschrieben + 1;
@@ -337,14 +343,14 @@ void ParadoxSchreiber::schliessen()
         PX_delete(z_->doc);
         z_->doc = nullptr;
     }
+    if (z_->cd != iconv_t(-1)) {
+        iconv_close(z_->cd);
+        z_->cd = iconv_t(-1);
+    }
     if (z_->bloecke) {
         // first pxlib's handle is closed, so its buffered header cannot overwrite the counts
         std::unique_ptr<BlockDatei> b = std::move(z_->bloecke);
         b->abschliessen();
-    }
-    if (z_->cd != iconv_t(-1)) {
-        iconv_close(z_->cd);
-        z_->cd = iconv_t(-1);
     }
 }
 
