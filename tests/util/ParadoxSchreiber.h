@@ -18,13 +18,29 @@ struct ParadoxFeld {
     char pxTyp = 0;  ///< a pxlib type (pxfShort, pxfTime, pxfBytes…) instead of typ's
 };
 
-/// Writes a Paradox table with pxlib, row by row (a million rows never sit in memory), memo
-/// values into the .MB beside it. Values as QuellTabelle delivers them: QString, double,
-/// qlonglong, QDate, bool; an invalid QVariant is empty. Text is stored in the code page.
-/// Throws std::runtime_error when pxlib refuses.
+/// How the records reach the file.
+enum class Schreibweise {
+    /// pxlib's PX_put_record, memo values into the .MB beside the table. It rewrites the
+    /// header and walks the block list for every record: fine for a few thousand rows.
+    ProZeile,
+    /// pxlib creates the file and encodes the values; the data blocks are written here in one
+    /// stream and the header's counts set at the end. A million rows take seconds. No memo
+    /// fields.
+    Bloecke,
+};
+
+/// Writes a Paradox table with pxlib, row by row (a million rows never sit in memory). Values
+/// as QuellTabelle delivers them: QString, double, qlonglong, QDate, bool; an invalid QVariant
+/// is empty. Text is stored in the code page. Throws std::runtime_error when pxlib refuses.
+///
+///     testutil::ParadoxSchreiber s(pfad, felder, 1252, testutil::Schreibweise::Bloecke);
+///     for (...)
+///         s.zeile(werte);
+///     s.schliessen();
 class ParadoxSchreiber {
 public:
-    ParadoxSchreiber(const QString& dbPfad, const QList<ParadoxFeld>& felder, int codepage = 1252);
+    ParadoxSchreiber(const QString& dbPfad, const QList<ParadoxFeld>& felder, int codepage = 1252,
+                     Schreibweise weise = Schreibweise::ProZeile);
     ~ParadoxSchreiber();
     ParadoxSchreiber(const ParadoxSchreiber&) = delete;
     ParadoxSchreiber& operator=(const ParadoxSchreiber&) = delete;

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using engine::Database;
@@ -125,6 +126,8 @@ struct Import::Lauf {
     QHash<QString, qsizetype> logIndex;
     QList<protokoll::Eingefuegt> eingefuegt;
     QList<protokoll::Ersetzt> ersetzt;
+    // the INSERT of each table, built once: per row it cost more than the insert itself
+    QHash<QString, QString> insertText;
 
     void melden()
     {
@@ -195,22 +198,28 @@ struct Import::Lauf {
         return eingefuegt[*it];
     }
 
+    // `pruef` is the row's check value when the caller has it already.
     qint64 einfuegen(const QString& sqlName, const engine::TableSchema& schema,
-                     const QVariantList& werte)
+                     const QVariantList& werte, std::optional<quint64> pruef = std::nullopt)
     {
-        QStringList spalten, platz;
-        for (const FieldDef& f : schema.fields) {
-            spalten << Database::quoted(f.name);
-            platz << u"?"_s;
+        auto text = insertText.constFind(sqlName);
+        if (text == insertText.constEnd()) {
+            QStringList spalten, platz;
+            for (const FieldDef& f : schema.fields) {
+                spalten << Database::quoted(f.name);
+                platz << u"?"_s;
+            }
+            text = insertText.insert(sqlName, u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+                                                  Database::quoted(sqlName), spalten.join(u", "_s),
+                                                  platz.join(u", "_s)));
         }
-        QSqlQuery& q = db.prepared(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-            Database::quoted(sqlName), spalten.join(u", "_s), platz.join(u", "_s)));
+        QSqlQuery& q = db.prepared(*text);
         for (qsizetype i = 0; i < werte.size(); ++i)
             q.bindValue(int(i), werte[i]);
         const qint64 rowid = db.execInsert(q);
         protokoll::Eingefuegt& e = log(sqlName);
         e.rowids.push_back(rowid);
-        e.pruefwerte.push_back(protokoll::pruefwert(schema.fields, werte));
+        e.pruefwerte.push_back(pruef ? *pruef : protokoll::pruefwert(schema.fields, werte));
         return rowid;
     }
 
@@ -305,7 +314,9 @@ void Import::Lauf::tabelle(QuellTabelle& quelle, const QString& sqlName,
         maschinenLaden();
     QSet<QString>* eigeneKeys = unique ? &keys(sqlName, schema) : nullptr;
     QHash<QString, qint64>& eigeneZeilen = schluesselZeile[sqlName];
-    const QSet<QString>* maschinen = &keys(u"kfzstamm"_s, db.schema(u"KfzStamm.db"_s));
+    const engine::TableSchema maschinenSchema = db.schema(u"KfzStamm.db"_s);
+    const QSet<QString>* maschinen = &keys(u"kfzstamm"_s, maschinenSchema);
+    const int maschinenStunden = maschinenSchema.fieldIndex(u"Betriebsstunden"_s);
 
     QVariantList quellWerte;
     QVariantList werte;
@@ -326,26 +337,25 @@ void Import::Lauf::tabelle(QuellTabelle& quelle, const QString& sqlName,
                                  grund))
                 gruende << grund;
         }
-        QStringList keyTeile;
-        QStringList keyAnzeige;
-        for (int k : keyFelder) {
-            keyTeile << schluesselText(werte[k]);
-            keyAnzeige << anzeigeText(schema.fields[k], werte[k]);
-        }
-        const QString key = keyTeile.join(QChar(0x1f));
-        const QString anzeige = keyAnzeige.join(u" / "_s);
+        // the key as the user reads it, only wanted for a refused row
+        auto anzeige = [&] {
+            QStringList teile;
+            for (int k : keyFelder)
+                teile << anzeigeText(schema.fields[k], werte[k]);
+            return teile.join(u" / "_s);
+        };
         if (!gruende.isEmpty()) {
-            ablehnen(bt(), zeile, anzeige, gruende.join(u' '));
+            ablehnen(bt(), zeile, anzeige(), gruende.join(u' '));
             continue;
         }
 
         if (identFeld >= 0 && werte[identFeld].toString().isEmpty()) {
-            ablehnen(bt(), zeile, anzeige, u"Die Identifikationsnummer fehlt."_s);
+            ablehnen(bt(), zeile, anzeige(), u"Die Identifikationsnummer fehlt."_s);
             continue;
         }
         if (kosten) {
             if (!werte[datumFeld].isValid()) {
-                ablehnen(bt(), zeile, anzeige,
+                ablehnen(bt(), zeile, anzeige(),
                          u"Das Belegdatum fehlt; ohne Datum lassen sich die Kosten zeitlich "
                          "nicht zuordnen."_s);
                 continue;
@@ -353,7 +363,7 @@ void Import::Lauf::tabelle(QuellTabelle& quelle, const QString& sqlName,
             const auto anzahl = std::count_if(kostenFelder.begin(), kostenFelder.end(),
                                               [&](int f) { return werte[f].isValid(); });
             if (anzahl != 1) {
-                ablehnen(bt(), zeile, anzeige,
+                ablehnen(bt(), zeile, anzeige(),
                          anzahl == 0 ? u"Die Zeile enthält keine Kosten."_s
                                      : u"Die Zeile enthält mehr als eine Kostenart."_s);
                 continue;
@@ -363,39 +373,46 @@ void Import::Lauf::tabelle(QuellTabelle& quelle, const QString& sqlName,
             werte[monatFeld] = ::Monatsname(datum.month());
         }
         if (identFeld >= 0 && !maschine && !maschinen->contains(werte[identFeld].toString())) {
-            ablehnen(bt(), zeile, anzeige,
+            ablehnen(bt(), zeile, anzeige(),
                      u"Die Maschine „%1“ gibt es weder im Maschinenpark noch im Import."_s.arg(
                          werte[identFeld].toString()));
             continue;
         }
         if (kfzNrFeld >= 0 && !maschinenKurz.contains(werte[kfzNrFeld].toString())) {
-            ablehnen(bt(), zeile, anzeige,
+            ablehnen(bt(), zeile, anzeige(),
                      u"Zu „%1“ gibt es weder im Maschinenpark noch im Import eine Maschine."_s.arg(
                          werte[kfzNrFeld].toString()));
             continue;
         }
+        std::optional<quint64> pruef;
         if (unique) {
             QSet<QString>& set = *eigeneKeys;
+            QStringList keyTeile;
+            for (int k : keyFelder)
+                keyTeile << schluesselText(werte[k]);
+            const QString key = keyTeile.join(QChar(0x1f));
             if (keyTeile.join(QString()).isEmpty()) {
-                ablehnen(bt(), zeile, anzeige, u"Der Schlüssel der Zeile ist leer."_s);
+                ablehnen(bt(), zeile, anzeige(), u"Der Schlüssel der Zeile ist leer."_s);
                 continue;
             }
             if (set.contains(key)) {
                 const auto vorher = eigeneZeilen.constFind(key);
-                if (vorher != eigeneZeilen.constEnd())
-                    ablehnen(bt(), zeile, anzeige,
-                             u"Doppelter Schlüssel: „%1“ steht schon in Zeile %2 der Datei."_s
-                                 .arg(anzeige)
-                                 .arg(*vorher));
-                else
+                if (vorher != eigeneZeilen.constEnd()) {
+                    const QString a = anzeige();
+                    ablehnen(
+                        bt(), zeile, a,
+                        u"Doppelter Schlüssel: „%1“ steht schon in Zeile %2 der Datei."_s.arg(a)
+                            .arg(*vorher));
+                } else {
                     ++bt().vorhanden;
+                }
                 continue;
             }
             set.insert(key);
             eigeneZeilen.insert(key, zeile);
         } else {
-            const quint64 pw = protokoll::pruefwert(schema.fields, werte);
-            if (zeilen(sqlName, schema).contains(pw)) {
+            pruef = protokoll::pruefwert(schema.fields, werte);
+            if (zeilen(sqlName, schema).contains(*pruef)) {
                 ++bt().vorhanden;
                 continue;
             }
@@ -422,7 +439,7 @@ void Import::Lauf::tabelle(QuellTabelle& quelle, const QString& sqlName,
             const double stunden = werte[stundenFeld].toDouble();
             auto m = neueMaschinen.find(werte[identFeld].toString());
             if (m != neueMaschinen.end()) {
-                const int mf = db.schema(u"KfzStamm.db"_s).fieldIndex(u"Betriebsstunden"_s);
+                const int mf = maschinenStunden;
                 if (!m->werte[mf].isValid() || stunden > m->werte[mf].toDouble()) {
                     m->werte[mf] = stunden;
                     m->stundenErhoeht = true;
@@ -432,7 +449,7 @@ void Import::Lauf::tabelle(QuellTabelle& quelle, const QString& sqlName,
             }
         }
         if (schreiben)
-            einfuegen(sqlName, schema, werte);
+            einfuegen(sqlName, schema, werte, pruef);
     }
 }
 

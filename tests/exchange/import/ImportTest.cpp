@@ -71,6 +71,12 @@ TEST_F(ImportTest, TrialRunListsEveryRefusedRowWithItsReasonAndWritesNothing)
         EXPECT_TRUE(b.ablehnungen[i].grund.contains(faelle[i].grund))
             << b.ablehnungen[i].grund.toStdString();
     }
+    // the key as the user reads it: dates German, the parts of a composite key joined
+    EXPECT_EQ(b.ablehnungen[2].schluessel, u"B-101"_s);
+    EXPECT_EQ(b.ablehnungen[3].schluessel, QString());
+    EXPECT_EQ(b.ablehnungen[6].schluessel, u"B-999 / 01.02.2005"_s);
+    EXPECT_EQ(b.ablehnungen[7].schluessel, u"B-101 / "_s);
+    EXPECT_EQ(b.ablehnungen[8].schluessel, u"B-101 / 01.02.2005"_s);
     // machines come first whatever order the sources were added in; the new group and
     // location join their lists
     ASSERT_EQ(b.tabellen.size(), 4);
