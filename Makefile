@@ -39,7 +39,7 @@ run: build
 	cd "$(KESTROVA_HOME)" && exec "$(CURDIR)/$(BUILD_DIR)/src/main/Kestrova"
 
 bench: build
-	@for b in engine_bench report_bench backup_bench; do \
+	@for b in engine_bench report_bench backup_bench import_bench; do \
 		if [ -x $(BUILD_DIR)/bench/$$b ]; then \
 			$(BUILD_DIR)/bench/$$b || exit 1; \
 		else \

@@ -33,10 +33,22 @@ qint64 summe(const QList<TabellenBericht>& tabellen, qint64 TabellenBericht::*fe
 
 } // namespace
 
-qint64 ImportBericht::neu() const { return summe(tabellen, &TabellenBericht::neu); }
-qint64 ImportBericht::vorhanden() const { return summe(tabellen, &TabellenBericht::vorhanden); }
-qint64 ImportBericht::abgelehnt() const { return summe(tabellen, &TabellenBericht::abgelehnt); }
-qint64 ImportBericht::gelesen() const { return summe(tabellen, &TabellenBericht::gelesen); }
+qint64 ImportBericht::neu() const
+{
+    return summe(tabellen, &TabellenBericht::neu);
+}
+qint64 ImportBericht::vorhanden() const
+{
+    return summe(tabellen, &TabellenBericht::vorhanden);
+}
+qint64 ImportBericht::abgelehnt() const
+{
+    return summe(tabellen, &TabellenBericht::abgelehnt);
+}
+qint64 ImportBericht::gelesen() const
+{
+    return summe(tabellen, &TabellenBericht::gelesen);
+}
 
 QString ImportBericht::alsText() const
 {
@@ -121,7 +133,8 @@ struct Import::Lauf {
         bool stundenErhoeht = false;
     };
     QHash<QString, NeueMaschine> neueMaschinen;
-    bool stundenAlterMaschinen = false;
+    // the highest hours of the new cost lines of machines already in the park
+    QHash<QString, double> alteMaschinenStunden;
 
     QHash<QString, qsizetype> logIndex;
     QList<protokoll::Eingefuegt> eingefuegt;
@@ -255,6 +268,20 @@ struct Import::Lauf {
             einfuegen(sqlName, schema, {wert});
     }
 
+    // Runs a prepared "SELECT rowid, * …" and reads its first row; -1 when there is none.
+    qint64 ersteZeile(QSqlQuery& q, qsizetype felder, QVariantList& werte)
+    {
+        db.exec(q);
+        qint64 rowid = -1;
+        if (q.next()) {
+            rowid = q.value(0).toLongLong();
+            for (qsizetype i = 0; i < felder; ++i)
+                werte.append(q.value(int(i) + 1));
+        }
+        q.finish();
+        return rowid;
+    }
+
     void tabelle(QuellTabelle& quelle, const QString& sqlName, const QString& programmName);
     void einstellungenUebernehmen(QuellTabelle& quelle, const QString& sqlName,
                                   const QString& programmName, TabellenBericht& t);
@@ -341,7 +368,8 @@ void Import::Lauf::tabelle(QuellTabelle& quelle, const QString& sqlName,
         auto anzeige = [&] {
             QStringList teile;
             for (int k : keyFelder)
-                teile << anzeigeText(schema.fields[k], werte[k]);
+                if (werte[k].isValid())
+                    teile << anzeigeText(schema.fields[k], werte[k]);
             return teile.join(u" / "_s);
         };
         if (!gruende.isEmpty()) {
@@ -445,7 +473,8 @@ void Import::Lauf::tabelle(QuellTabelle& quelle, const QString& sqlName,
                     m->stundenErhoeht = true;
                 }
             } else {
-                stundenAlterMaschinen = true;
+                double& hoechste = alteMaschinenStunden[werte[identFeld].toString()];
+                hoechste = std::max(hoechste, stunden);
             }
         }
         if (schreiben)
@@ -466,15 +495,8 @@ void Import::Lauf::einstellungenUebernehmen(QuellTabelle& quelle, const QString&
     // the program keeps one settings row; the file's first row replaces the fields it has
     QSqlQuery& q = db.prepared(
         u"SELECT rowid, * FROM %1 ORDER BY rowid LIMIT 1"_s.arg(Database::quoted(sqlName)));
-    db.exec(q);
-    qint64 rowid = -1;
     QVariantList vorher;
-    if (q.next()) {
-        rowid = q.value(0).toLongLong();
-        for (qsizetype i = 0; i < schema.fields.size(); ++i)
-            vorher.append(q.value(int(i) + 1));
-    }
-    q.finish();
+    const qint64 rowid = ersteZeile(q, schema.fields.size(), vorher);
     QVariantList werte = rowid >= 0 ? vorher : QVariantList(schema.fields.size());
     QStringList gruende;
     const QList<QuellFeld>& felder = quelle.felder();
@@ -524,16 +546,50 @@ void Import::Lauf::stundenNachtragen()
 {
     const engine::TableSchema schema = db.schema(u"KfzStamm.db"_s);
     const int feld = schema.fieldIndex(u"Betriebsstunden"_s);
-    QSqlQuery& q = db.prepared(u"UPDATE kfzstamm SET \"Betriebsstunden\" = ? WHERE rowid = ?"_s);
-    protokoll::Eingefuegt& e = log(u"kfzstamm"_s);
-    for (const NeueMaschine& m : std::as_const(neueMaschinen)) {
-        if (!m.stundenErhoeht)
-            continue;
-        q.bindValue(0, m.werte[feld]);
-        q.bindValue(1, m.rowid);
-        db.exec(q);
-        e.pruefwerte[size_t(m.logIndex)] = protokoll::pruefwert(schema.fields, m.werte);
+    if (schreiben) {
+        QSqlQuery& q =
+            db.prepared(u"UPDATE kfzstamm SET \"Betriebsstunden\" = ? WHERE rowid = ?"_s);
+        protokoll::Eingefuegt& e = log(u"kfzstamm"_s);
+        for (const NeueMaschine& m : std::as_const(neueMaschinen)) {
+            if (!m.stundenErhoeht)
+                continue;
+            q.bindValue(0, m.werte[feld]);
+            q.bindValue(1, m.rowid);
+            db.exec(q);
+            e.pruefwerte[size_t(m.logIndex)] = protokoll::pruefwert(schema.fields, m.werte);
+        }
     }
+
+    // A machine of the park moves its meter up to its new cost lines, as booking them would;
+    // its row before is logged, so the undo puts the old reading back.
+    qint64 erhoeht = 0;
+    for (auto it = alteMaschinenStunden.cbegin(); it != alteMaschinenStunden.cend(); ++it) {
+        QSqlQuery& q = db.prepared(u"SELECT rowid, * FROM kfzstamm WHERE \"IdentNummer\" = ?"_s);
+        q.bindValue(0, it.key());
+        QVariantList vorher;
+        const qint64 rowid = ersteZeile(q, schema.fields.size(), vorher);
+        if (rowid < 0 || (!vorher[feld].isNull() && vorher[feld].toDouble() >= it.value()))
+            continue;
+        ++erhoeht;
+        if (!schreiben)
+            continue;
+        QVariantList nachher = vorher;
+        nachher[feld] = it.value();
+        QSqlQuery& u =
+            db.prepared(u"UPDATE kfzstamm SET \"Betriebsstunden\" = ? WHERE rowid = ?"_s);
+        u.bindValue(0, it.value());
+        u.bindValue(1, rowid);
+        db.exec(u);
+        ersetzt.append(
+            {u"kfzstamm"_s, rowid, vorher, protokoll::pruefwert(schema.fields, nachher)});
+    }
+    if (erhoeht > 0)
+        bericht.hinweise << (erhoeht == 1 ? u"Bei einer Maschine des Maschinenparks steigen die "
+                                            "Betriebsstunden auf den Stand ihrer neuen "
+                                            "Kostenzeilen."_s
+                                          : u"Bei %1 Maschinen des Maschinenparks steigen die "
+                                            "Betriebsstunden auf den Stand ihrer neuen "
+                                            "Kostenzeilen."_s.arg(erhoeht));
 }
 
 Import::Import(Database& db) : db_(db) {}
@@ -580,9 +636,7 @@ ImportBericht Import::lauf(bool schreiben, const Fortschritt& fortschritt)
                 l.bericht.hinweise << quelle->datei() + u": "_s + h;
             l.tabelle(*quelle, importReihenfolge()[rang], quelle->tabellenName());
         }
-        if (l.stundenAlterMaschinen)
-            l.bericht.hinweise << u"Die Betriebsstunden von Maschinen, die schon im "
-                                  "Maschinenpark sind, ändert der Import nicht."_s;
+        l.stundenNachtragen();
         l.melden();
     };
     if (!schreiben) {
@@ -593,7 +647,6 @@ ImportBericht Import::lauf(bool schreiben, const Fortschritt& fortschritt)
     db_.transaction([&] {
         protokoll::tabellenAnlegen(db_);
         alles();
-        l.stundenNachtragen();
         if (l.bericht.neu() > 0)
             l.bericht.stapel =
                 protokoll::stapelSchreiben(db_, bezeichnung_.isEmpty() ? u"Import"_s : bezeichnung_,

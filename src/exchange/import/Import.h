@@ -69,9 +69,9 @@ using Fortschritt = std::function<bool(qint64 erledigt, qint64 gesamt)>;
 /// numbers, texts must fit their fields (nothing is cut); a cost line needs its date, exactly
 /// one cost kind and its machine (in the park or in the import), and gets Jahr and Monat from
 /// its date; month rows and history rows need their machine. New group and location names of
-/// the machines extend the lookup lists. The hour meter of a machine brought in by the import
-/// is raised to its highest cost line, as posting those lines would; machines already in the
-/// park are left as they are.
+/// the machines extend the lookup lists. The hour meter of a machine is raised to its highest
+/// new cost line, as posting those lines would; for a machine already in the park its row
+/// before is logged, so that the undo puts the old reading back.
 ///
 ///     exchange::Import imp(db);
 ///     imp.hinzufuegen(exchange::paradoxTabelleOeffnen(u"/alt/KfzStamm.db"_s));

@@ -125,7 +125,8 @@ bool wertUebernehmen(const engine::FieldDef& ziel, const QuellFeld& quelle, cons
     if (text && wert.toString().isEmpty())
         return true;
     // typed sources hand their own types; text is read the German way
-    const QString feld = u"„"_s + ziel.name + u"“"_s;
+    // the quoted name only for a refusal: this runs for every value of every row
+    auto feld = [&ziel] { return u"„"_s + ziel.name + u"“"_s; };
     switch (ziel.type) {
     case FieldType::Text:
     case FieldType::Memo: {
@@ -134,7 +135,7 @@ bool wertUebernehmen(const engine::FieldDef& ziel, const QuellFeld& quelle, cons
             s = s.trimmed();
         if (ziel.type == FieldType::Text && ziel.size > 0 && s.size() > ziel.size) {
             grund = u"Der Text %1 ist für das Feld %2 zu lang (%3 Zeichen, höchstens %4)."_s.arg(
-                zitiert(s), feld, QString::number(s.size()), QString::number(ziel.size));
+                zitiert(s), feld(), QString::number(s.size()), QString::number(ziel.size));
             return false;
         }
         if (!s.isEmpty())
@@ -149,12 +150,12 @@ bool wertUebernehmen(const engine::FieldDef& ziel, const QuellFeld& quelle, cons
             bool form = false;
             d = deutschesDatum(alsText(wert), form);
             if (!form) {
-                grund = u"%1 im Feld %2 ist kein Datum."_s.arg(zitiert(alsText(wert)), feld);
+                grund = u"%1 im Feld %2 ist kein Datum."_s.arg(zitiert(alsText(wert)), feld());
                 return false;
             }
         }
         if (!d.isValid() || d.year() < 1000) {
-            grund = u"Das Datum %1 im Feld %2 gibt es nicht."_s.arg(zitiert(alsText(wert)), feld);
+            grund = u"Das Datum %1 im Feld %2 gibt es nicht."_s.arg(zitiert(alsText(wert)), feld());
             return false;
         }
         gespeichert = d.toString(Qt::ISODate);
@@ -178,12 +179,13 @@ bool wertUebernehmen(const engine::FieldDef& ziel, const QuellFeld& quelle, cons
             ok = deutscheZahl(alsText(wert), d);
         }
         if (!ok) {
-            grund = u"%1 im Feld %2 ist keine Zahl."_s.arg(zitiert(alsText(wert)), feld);
+            grund = u"%1 im Feld %2 ist keine Zahl."_s.arg(zitiert(alsText(wert)), feld());
             return false;
         }
         if (ziel.type == FieldType::Integer) {
             if (!ganzeZahl(d)) {
-                grund = u"%1 im Feld %2 ist keine ganze Zahl."_s.arg(zitiert(alsText(wert)), feld);
+                grund =
+                    u"%1 im Feld %2 ist keine ganze Zahl."_s.arg(zitiert(alsText(wert)), feld());
                 return false;
             }
             gespeichert = qlonglong(d);
@@ -198,7 +200,7 @@ bool wertUebernehmen(const engine::FieldDef& ziel, const QuellFeld& quelle, cons
             b = wert.toBool();
         else if (!wahrheitswert(alsText(wert), b)) {
             grund = u"%1 im Feld %2 ist weder „Wahr“ noch „Falsch“."_s.arg(zitiert(alsText(wert)),
-                                                                           feld);
+                                                                           feld());
             return false;
         }
         gespeichert = qlonglong(b ? 1 : 0);

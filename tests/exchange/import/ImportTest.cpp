@@ -75,7 +75,7 @@ TEST_F(ImportTest, TrialRunListsEveryRefusedRowWithItsReasonAndWritesNothing)
     EXPECT_EQ(b.ablehnungen[2].schluessel, u"B-101"_s);
     EXPECT_EQ(b.ablehnungen[3].schluessel, QString());
     EXPECT_EQ(b.ablehnungen[6].schluessel, u"B-999 / 01.02.2005"_s);
-    EXPECT_EQ(b.ablehnungen[7].schluessel, u"B-101 / "_s);
+    EXPECT_EQ(b.ablehnungen[7].schluessel, u"B-101"_s);
     EXPECT_EQ(b.ablehnungen[8].schluessel, u"B-101 / 01.02.2005"_s);
     // machines come first whatever order the sources were added in; the new group and
     // location join their lists
@@ -297,4 +297,28 @@ TEST_F(ImportTest, ASourceThatBreaksMidwayLeavesNothingImported)
     EXPECT_THROW(imp.importieren(), engine::DatabaseError);
     EXPECT_EQ(dump(), vorher);
     EXPECT_FALSE(exchange::letzterImport(db()));
+}
+
+TEST_F(ImportTest, CostLinesRaiseTheMeterOfAParkMachineAndTheUndoPutsItBack)
+{
+    db().exec(u"INSERT INTO kfzstamm (\"IdentNummer\", \"Betriebsstunden\") VALUES ('A-1', 500), "
+              "('A-2', 900)"_s);
+    const std::string vorher = dump();
+    Import imp(db());
+    imp.hinzufuegen(textQuelle(u"KfzVar.DB"_s, kostenFelder,
+                               {{u"A-1"_s, u"01.02.2005"_s, u"640"_s, u"10"_s, {}, {}},
+                                {u"A-1"_s, u"03.02.2005"_s, u"610"_s, u"10"_s, {}, {}},
+                                {u"A-2"_s, u"01.02.2005"_s, u"700"_s, u"10"_s, {}, {}}}));
+    const ImportBericht probe = imp.probelauf();
+    EXPECT_TRUE(
+        probe.hinweise.contains(u"Bei einer Maschine des Maschinenparks steigen die "
+                                "Betriebsstunden auf den Stand ihrer neuen Kostenzeilen."_s))
+        << probe.alsText().toStdString();
+    const ImportBericht b = imp.importieren();
+    EXPECT_EQ(anzahl(u"SELECT \"Betriebsstunden\" FROM kfzstamm WHERE \"IdentNummer\" = 'A-1'"_s),
+              640);
+    EXPECT_EQ(anzahl(u"SELECT \"Betriebsstunden\" FROM kfzstamm WHERE \"IdentNummer\" = 'A-2'"_s),
+              900);
+    exchange::importRueckgaengig(db(), b.stapel);
+    EXPECT_EQ(dump(), vorher);
 }
