@@ -202,7 +202,7 @@ void THauptFormular::DatensicherungZurueckspielen1Click()
     TSicherungFormular dialog(
         db, datenVerzeichnis(db),
         [this](const QString& datei) { return SicherungZurueckspielen(datei); }, this);
-    dialog.setWindowTitle(u"Datensicherung zurückspielen"_s);
+    dialog.zumZurueckspielen();
     dialog.exec();
 }
 

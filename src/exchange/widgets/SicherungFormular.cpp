@@ -111,7 +111,16 @@ void TSicherungFormular::listeLesen()
     ui->ListeSicherungen->resizeColumnToContents(0);
     ui->BtnZurueckspielen->setEnabled(false);
     ui->LabelStatus->setText(liste.isEmpty() ? u"In diesem Ordner gibt es noch keine Sicherung."_s
-                                             : u"%1 Sicherungen."_s.arg(liste.size()));
+                             : liste.size() == 1 ? u"1 Sicherung."_s
+                                                 : u"%1 Sicherungen."_s.arg(liste.size()));
+}
+
+void TSicherungFormular::zumZurueckspielen()
+{
+    setWindowTitle(u"Datensicherung zurückspielen"_s);
+    if (ui->ListeSicherungen->rowCount() > 0)
+        ui->ListeSicherungen->selectRow(0);
+    ui->ListeSicherungen->setFocus();
 }
 
 void TSicherungFormular::auswaehlen(const QString& datei)

@@ -29,6 +29,8 @@ public:
     QString BtnSichernClick();
     /// Restores the backup selected in the list (or `datei`); true when it was put in place.
     bool BtnZurueckspielenClick(const QString& datei = {});
+    /// Opened to restore: the newest backup selected, the list in focus.
+    void zumZurueckspielen();
     /// Selects a backup in the list by its file.
     void auswaehlen(const QString& datei);
     /// Rereads the folder.
