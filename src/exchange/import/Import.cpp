@@ -2,6 +2,7 @@
 
 #include "data/Globals.h"
 #include "data/Kinds.h"
+#include "data/Passwort.h"
 #include "engine/Database.h"
 #include "engine/Errors.h"
 #include "exchange/import/Protokoll.h"
@@ -518,14 +519,19 @@ void Import::Lauf::einstellungenUebernehmen(QuellTabelle& quelle, const QString&
         ablehnen(t, 1, {}, gruende.join(u' '));
         return;
     }
-    const quint64 nachher = protokoll::pruefwert(schema.fields, werte);
-    if (rowid >= 0 && nachher == protokoll::pruefwert(schema.fields, vorher)) {
+    if (rowid >= 0 &&
+        protokoll::pruefwert(schema.fields, werte) == protokoll::pruefwert(schema.fields, vorher)) {
         ++t.vorhanden;
         return;
     }
     ++t.neu;
     if (!schreiben)
         return;
+    // the old version kept the rights password in clear text; it goes in hashed at once
+    const int passwort = schema.fieldIndex(u"MitHeader"_s);
+    if (passwort >= 0 && werte[passwort].isValid() && !IstPasswortHash(werte[passwort].toString()))
+        werte[passwort] = PasswortHashen(PasswortFalten(werte[passwort].toString()));
+    const quint64 nachher = protokoll::pruefwert(schema.fields, werte);
     if (rowid < 0) {
         einfuegen(sqlName, schema, werte);
         return;

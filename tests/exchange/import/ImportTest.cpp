@@ -1,6 +1,7 @@
 #include "ImportFixture.h"
 
 #include "data/Kinds.h"
+#include "data/Passwort.h"
 #include "engine/Errors.h"
 #include "exchange/import/Beispielpark.h"
 
@@ -168,7 +169,7 @@ TEST_F(ImportTest, UndoIsRefusedOnceImportedRowsWereChangedOrGotNewDetails)
     EXPECT_EQ(dump(), vorher);
 }
 
-TEST_F(ImportTest, SettingsRowIsReplacedAndPutBackByUndo)
+TEST_F(ImportTest, SettingsRowIsReplacedWithThePasswordHashedAndPutBackByUndo)
 {
     const QString vorherName = [&] {
         engine::Table& s = *module().TTblEinstellungenAllgem;
@@ -177,15 +178,22 @@ TEST_F(ImportTest, SettingsRowIsReplacedAndPutBackByUndo)
     }();
     const std::string vorher = dump();
     Import imp(db());
-    imp.hinzufuegen(textQuelle(u"Kfzsyste.DB"_s, {u"NameFreitermin1"_s, u"TÜVTIntervall"_s},
-                               {{u"Hauptuntersuchung"_s, u"24"_s}, {u"zweite"_s, u"1"_s}}));
+    imp.hinzufuegen(
+        textQuelle(u"Kfzsyste.DB"_s, {u"NameFreitermin1"_s, u"TÜVTIntervall"_s, u"MitHeader"_s},
+                   {{u"Hauptuntersuchung"_s, u"24"_s, u"geheim"_s}, {u"zweite"_s, u"1"_s, {}}}));
     const ImportBericht b = imp.importieren();
     EXPECT_EQ(b.tabellen.value(0).neu, 1);
     EXPECT_EQ(b.tabellen.value(0).abgelehnt, 1); // only one settings row
     EXPECT_EQ(anzahl(u"SELECT \"TÜVTIntervall\" FROM kfzsyste"_s), 24);
+    // the old clear-text password is never stored as such
+    engine::Table& s = *module().TTblEinstellungenAllgem;
+    s.refresh();
+    EXPECT_TRUE(IstPasswortHash(s.fieldByName(u"MitHeader"_s)->asString()));
+    EXPECT_TRUE(PasswortPruefen(s, u"GEHEIM"_s));
+    s.cancel();
+
     exchange::importRueckgaengig(db(), b.stapel);
     EXPECT_EQ(dump(), vorher);
-    engine::Table& s = *module().TTblEinstellungenAllgem;
     s.refresh();
     EXPECT_EQ(s.fieldByName(u"NameFreitermin1"_s)->asString(), vorherName);
 }
