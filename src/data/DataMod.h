@@ -74,6 +74,8 @@ public:
     /// The first and last year of the cost lines and month rows from 1900 to 2199; zeros
     /// when there are none. Read once, on the first call.
     std::pair<int, int> JahreInDaten();
+    /// Forgets the years read, after an import or a restore brought other years in.
+    void JahreNeuLesen() { jahreInDaten_.reset(); }
 
     void DataModuleCreate();
     void DataModule1Destroy();

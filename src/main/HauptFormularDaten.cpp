@@ -17,11 +17,14 @@
 #include "exchange/sicherung/Datensicherung.h"
 #include "exchange/widgets/ImportFormular.h"
 #include "exchange/widgets/SicherungFormular.h"
+#include "fleetcosts/FuhrparkKostenFormular.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
 using dbui::Button;
@@ -261,6 +264,23 @@ void THauptFormular::DatenNeuAnzeigen()
         if (t->isActive())
             t->refresh();
     applySettings();
+    // the year boxes take in the years the new data brought
+    DataModule1->JahreNeuLesen();
+    const QStringList jahre = Jahresliste();
+    QList<QComboBox*> boxen;
+    for (const QString& name :
+         {u"CmbBoxKostenJahr"_s, u"ComboBoxJahr"_s, u"CmbBoxMonatsauswertungJahr"_s})
+        boxen += findChildren<QComboBox*>(name);
+    if (FuhrparkKostenFormular)
+        boxen += FuhrparkKostenFormular->findChildren<QComboBox*>(u"ComboBoxJahr"_s);
+    for (QComboBox* box : boxen) {
+        const QSignalBlocker still(box);
+        const QString gewaehlt = box->currentText();
+        const int index = box->currentIndex();
+        box->clear();
+        box->addItems(jahre);
+        box->setCurrentIndex(index < 0 ? -1 : box->findText(gewaehlt));
+    }
     if (DataModule1->TTblMain->isActive())
         DataModule1->TTblMain->first();
 }

@@ -9,6 +9,7 @@
 #include "exchange/widgets/ImportFormular.h"
 #include "exchange/widgets/SicherungFormular.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QMenu>
 
@@ -175,4 +176,28 @@ TEST_F(DatenTest, ARestoreFromADamagedBackupLeavesTheDataAsTheyWere)
     EXPECT_FALSE(dbui::guarded([&] { window().SicherungZurueckspielen(kaputt); }));
     EXPECT_EQ(maschinen(), 1);
     EXPECT_TRUE(exchange::sicherungen(sicherungsOrdner()).isEmpty());
+}
+
+TEST_F(DatenTest, YearBoxesTakeInTheYearsAnImportBrought)
+{
+    const QString datei = install_.dir() + u"/Kosten.csv"_s;
+    QFile f(datei);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("IdentNummer;BelegDatum;Reparaturkosten\nA-1;12.03.1985;100\n");
+    f.close();
+    start([](TDataModule1& dm) { addMachines(dm, {{u"A-1"_s}}); });
+    auto* jahr = find<QComboBox>(u"CmbBoxKostenJahr"_s);
+    ASSERT_NE(jahr, nullptr);
+    EXPECT_EQ(jahr->findText(u"1985"_s), -1);
+    whenShown([] { return qobject_cast<TImportFormular*>(QApplication::activeModalWidget()); },
+              [datei] {
+                  auto* d = qobject_cast<TImportFormular*>(QApplication::activeModalWidget());
+                  d->setCsvDateien({datei});
+                  ASSERT_TRUE(d->BtnProbelaufClick());
+                  ASSERT_TRUE(d->BtnImportierenClick());
+                  d->reject();
+              });
+    trigger(u"DatenImportieren1"_s);
+    EXPECT_NE(jahr->findText(u"1985"_s), -1);
+    EXPECT_EQ(DataModule1->TTblVarKosten->recordCount(), 1);
 }
