@@ -67,7 +67,7 @@ void THauptFormular::Datei1Click()
     engine::Database* db = gemeinsameDaten();
     const bool schreiben = db && !NurLeserechte;
     ui->DatenImportieren1->setEnabled(schreiben);
-    ui->Beispielpark1->setEnabled(schreiben && DataModule1->TTblMain->isEmpty());
+    ui->Beispielpark1->setEnabled(schreiben && exchange::parkIstLeer(*db));
     bool rueckgaengig = false;
     if (schreiben) {
         try {
@@ -154,7 +154,7 @@ void THauptFormular::Beispielpark1Click()
     if (!schreibenErlaubt() || EingabeOffen())
         return;
     engine::Database& db = datenOderFehler();
-    if (!DataModule1->TTblMain->isEmpty()) {
+    if (!exchange::parkIstLeer(db)) {
         dbui::dialogs().message(
             MessageKind::Information,
             u"Der Beispiel-Maschinenpark kann nur angelegt werden, solange noch keine Maschine "

@@ -665,6 +665,15 @@ ImportBericht Import::lauf(bool schreiben, const Fortschritt& fortschritt)
     return l.bericht;
 }
 
+bool parkIstLeer(Database& db)
+{
+    QSqlQuery& q = db.prepared(u"SELECT EXISTS (SELECT 1 FROM kfzstamm)"_s);
+    db.exec(q);
+    const bool leer = q.next() && !q.value(0).toBool();
+    q.finish();
+    return leer;
+}
+
 ImportBericht Import::probelauf(const Fortschritt& fortschritt)
 {
     return lauf(false, fortschritt);

@@ -112,6 +112,10 @@ private:
     qint64 zeilenImProbelauf_ = 0;
 };
 
+/// Whether the park has no machine at all, whatever filter a window has set (the sample park
+/// is offered only then).
+bool parkIstLeer(engine::Database& db);
+
 /// A logged import that can still be taken back.
 struct ImportStapel {
     qint64 nummer = 0;
