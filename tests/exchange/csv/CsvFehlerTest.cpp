@@ -98,15 +98,19 @@ TEST(CsvFehlerZustand, TheTableStaysRefusedUntilZurueck)
 // A file of one endless line, made up as it is read: nothing of it on disk or in memory.
 class EndloseZeile : public QIODevice {
 public:
-    explicit EndloseZeile(qint64 groesse) : groesse_(groesse) {}
+    // `weitesteStelle` outlives the device, which the reader deletes when it refuses the file:
+    // the furthest byte handed out since the last seek to the start
+    EndloseZeile(qint64 groesse, qint64& weitesteStelle)
+        : groesse_(groesse), weitesteStelle_(weitesteStelle)
+    {
+    }
     bool isSequential() const override { return false; }
     qint64 size() const override { return groesse_; }
-    qint64 weitesteStelle = 0; ///< furthest byte handed out since the last seek to the start
 
     bool seek(qint64 pos) override
     {
         if (pos == 0)
-            weitesteStelle = 0;
+            weitesteStelle_ = 0;
         lage_ = pos;
         return QIODevice::seek(pos);
     }
@@ -118,21 +122,22 @@ protected:
         const qint64 n = std::min(max, groesse_ - lage_);
         for (qint64 i = 0; i < n; ++i, ++lage_)
             ziel[i] = lage_ < anfang.size() ? anfang[lage_] : 'x';
-        weitesteStelle = std::max(weitesteStelle, lage_);
+        weitesteStelle_ = std::max(weitesteStelle_, lage_);
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     qint64 groesse_;
+    qint64& weitesteStelle_;
     qint64 lage_ = 0;
 };
 
 TEST(CsvGrenze, RefusesATwoGigabyteLineHavingReadLittleMoreThanTheLimit)
 {
     const qint64 grenze = exchange::CsvGrenzen{}.satzBytes;
-    auto geraet = std::make_unique<EndloseZeile>(qint64(2) << 30);
-    EndloseZeile& zeile = *geraet;
+    qint64 gelesen = 0;
+    auto geraet = std::make_unique<EndloseZeile>(qint64(2) << 30, gelesen);
     geraet->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     try {
         exchange::csvTabelleLesen(std::move(geraet), u"test.csv"_s);
@@ -141,8 +146,8 @@ TEST(CsvGrenze, RefusesATwoGigabyteLineHavingReadLittleMoreThanTheLimit)
         EXPECT_TRUE(e.message().contains(u"so lange Zeilen werden nicht gelesen"_s))
             << qPrintable(e.message());
     }
-    EXPECT_GT(zeile.weitesteStelle, grenze);
-    EXPECT_LT(zeile.weitesteStelle, grenze + (qint64(2) << 20));
+    EXPECT_GT(gelesen, grenze);
+    EXPECT_LT(gelesen, grenze + (qint64(2) << 20));
 }
 
 TEST(CsvGrenze, RefusesAQuotedRecordOverTheLimitWhoseLinesAreShort)
