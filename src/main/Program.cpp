@@ -6,6 +6,10 @@
 #include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
 #include "dbui/Dialogs.h"
+#include "engine/Errors.h"
+#include "engine/Session.h"
+#include "exchange/sicherung/Datensicherung.h"
+#include "exchange/sicherung/Startpruefung.h"
 #include "fleetcosts/FuhrparkKostenFormular.h"
 #include "reportengine/Engine.h"
 #include "reportengine/widgets/ProgressBox.h" // QtFrontend.h needs it complete
@@ -18,6 +22,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSessionManager>
 
@@ -32,6 +38,7 @@ Program::Program()
     // the data module's and the rules' questions are answered by message boxes
     dbui::useQtDialogs();
 
+    DatendateiPruefen();
     try {
         // The data module is created first: the windows open their tables through it.
         new TDataModule1();
@@ -68,6 +75,55 @@ Program::Program()
         tearDown();
         throw;
     }
+}
+
+void Program::DatendateiPruefen()
+{
+    engine::Session& session = engine::Session::defaultSession();
+    session.reload();
+    if (!session.hasAlias(u"Kestrova"_s))
+        return; // the data module says what is missing
+    const QString verzeichnis = session.aliasDirectory(u"Kestrova"_s);
+    const QString datei =
+        QDir(verzeichnis).filePath(QString::fromLatin1(engine::Session::databaseFileName));
+    const exchange::Startbefund befund = exchange::datendateiPruefen(datei);
+    if (befund.befund == exchange::Dateibefund::InOrdnung)
+        return;
+    const bool zuRetten = befund.befund == exchange::Dateibefund::Beschaedigt ||
+                          befund.befund == exchange::Dateibefund::KeineDatenbank;
+    const QString sicherung =
+        zuRetten ? exchange::letzteGuteSicherung(exchange::sicherungsOrdner(verzeichnis))
+                 : QString();
+    if (sicherung.isEmpty()) {
+        dbui::dialogs().message(
+            dbui::MessageKind::Error,
+            zuRetten ? befund.meldung + u"\n\nEs gibt keine Datensicherung, die zurückgespielt "
+                                        "werden könnte. Das Programm wird beendet; die Datei "
+                                        "bleibt unverändert."_s
+                     : befund.meldung,
+            {dbui::Button::Ok});
+        throw ProgramStartAbgebrochen();
+    }
+    const QString zeit = QFileInfo(sicherung).fileName();
+    if (dbui::dialogs().message(
+            dbui::MessageKind::Confirmation,
+            befund.meldung + u"\n\nMöchten Sie die letzte Datensicherung „%1“ zurückspielen? "
+                             "Die beschädigte Datei wird nicht gelöscht, sondern beiseitegelegt."_s
+                                 .arg(zeit),
+            {dbui::Button::Yes, dbui::Button::No}) != dbui::Button::Yes)
+        throw ProgramStartAbgebrochen();
+    QString beiseite;
+    try {
+        beiseite = exchange::beschaedigteDateiErsetzen(datei, sicherung);
+    } catch (const engine::DatabaseError& fehler) {
+        dbui::dialogs().message(dbui::MessageKind::Error, fehler.message(), {dbui::Button::Ok});
+        throw ProgramStartAbgebrochen();
+    }
+    dbui::dialogs().message(
+        dbui::MessageKind::Information,
+        u"Die Datensicherung „%1“ wurde zurückgespielt. Die beschädigte Datei liegt als „%2“ "
+        "im Datenverzeichnis."_s.arg(zeit, QFileInfo(beiseite).fileName()),
+        {dbui::Button::Ok});
 }
 
 Program::~Program()

@@ -16,12 +16,20 @@
 
 #include <QMetaObject>
 
+#include <exception>
 #include <memory>
 
 namespace reportengine {
 class Engine;
 class QtFrontend;
 } // namespace reportengine
+
+/// Thrown by Program's constructor when the data file failed its check at start and the user
+/// did not (or could not) restore a backup; the message has been shown.
+class ProgramStartAbgebrochen : public std::exception {
+public:
+    const char* what() const noexcept override { return "program start abandoned"; }
+};
 
 class Program {
 public:
@@ -38,6 +46,9 @@ public:
     int run();
 
 private:
+    // Checks the shared data file before anything opens it; on a fault shows its message and
+    // offers the newest good backup. Throws ProgramStartAbgebrochen when the start must end.
+    static void DatendateiPruefen();
     // Creates the report engine, hands the print driver the engine and the windows' values,
     // and the windows' print buttons the driver.
     void DruckerEinrichten();

@@ -6,5 +6,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
-    return Program().run();
+    try {
+        return Program().run();
+    } catch (const ProgramStartAbgebrochen&) {
+        return 1; // the data file's fault has been shown
+    }
 }

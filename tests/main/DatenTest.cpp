@@ -201,3 +201,51 @@ TEST_F(DatenTest, YearBoxesTakeInTheYearsAnImportBrought)
     EXPECT_NE(jahr->findText(u"1985"_s), -1);
     EXPECT_EQ(DataModule1->TTblVarKosten->recordCount(), 1);
 }
+
+TEST_F(DatenTest, ADamagedDataFileIsReplacedByTheLatestBackupAtStartWhenTheUserAgrees)
+{
+    start([](TDataModule1& dm) { addMachines(dm, {{u"A-1"_s}, {u"B-2"_s}}); });
+    const QString datei = machines().database()->filePath();
+    const QString sicherung = exchange::sichern(*machines().database(), sicherungsOrdner(),
+                                                exchange::Sicherungsart::Automatisch);
+    program_.reset();
+    engine::Session::defaultSession().closeDatabases();
+    {
+        QFile f(datei);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(16384, '\x5a'));
+    }
+    dialogs_.messages.clear();
+
+    // "Nein": the program ends and the file stays as it is
+    dialogs_.queueAnswer(Button::No);
+    EXPECT_THROW(Program(), ProgramStartAbgebrochen);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_TRUE(dialogs_.messages[0].text.contains(u"ist keine Datenbank dieses Programms"_s));
+    EXPECT_TRUE(dialogs_.messages[0].text.contains(QFileInfo(sicherung).fileName()));
+    EXPECT_EQ(QFileInfo(datei).size(), 16384);
+
+    dialogs_.messages.clear();
+    dialogs_.queueAnswer(Button::Yes);
+    start();
+    EXPECT_EQ(maschinen(), 2);
+    ASSERT_EQ(dialogs_.messages.size(), 2) << qPrintable(texte().join(u'|'));
+    EXPECT_TRUE(dialogs_.messages[1].text.startsWith(u"Die Datensicherung „"_s));
+    const QStringList beiseite =
+        QDir(QFileInfo(datei).absolutePath()).entryList({u"kestrova.sqlite.beschaedigt-*"_s});
+    EXPECT_EQ(beiseite.size(), 1);
+}
+
+TEST_F(DatenTest, ADamagedDataFileWithoutBackupEndsTheStartWithItsMessage)
+{
+    QFile f(install_.dataDir() + u"/kestrova.sqlite"_s);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, '\x01'));
+    f.close();
+    EXPECT_THROW(Program(), ProgramStartAbgebrochen);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_TRUE(dialogs_.messages[0].text.endsWith(
+        u"Es gibt keine Datensicherung, die zurückgespielt werden könnte. Das Programm wird "
+        "beendet; die Datei bleibt unverändert."_s));
+    EXPECT_EQ(HauptFormular, nullptr);
+}

@@ -55,8 +55,20 @@ namespace {
 // The tables without which a file is no data file of ours.
 const QStringList pflichtTabellen{u"kfzstamm"_s, u"kfzvar"_s};
 
-// The first column of every row of `sql`; SQLite's result code in `code` (SQLITE_OK when it
-// worked) and its message in `fehler`.
+QString lesefehler(int code, const QString& fehler)
+{
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+        return u"Die Datei ist keine Datenbank."_s;
+    case SQLITE_CORRUPT:
+        return u"Die Datei ist beschädigt (%1)."_s.arg(fehler);
+    default:
+        return u"Die Datei kann nicht gelesen werden (%1)."_s.arg(fehler);
+    }
+}
+
+} // namespace
+
 QStringList ersteSpalte(sqlite3* db, const char* sql, int& code, QString& fehler)
 {
     QStringList zeilen;
@@ -74,20 +86,6 @@ QStringList ersteSpalte(sqlite3* db, const char* sql, int& code, QString& fehler
     sqlite3_finalize(stmt);
     return zeilen;
 }
-
-QString lesefehler(int code, const QString& fehler)
-{
-    switch (code & 0xff) {
-    case SQLITE_NOTADB:
-        return u"Die Datei ist keine Datenbank."_s;
-    case SQLITE_CORRUPT:
-        return u"Die Datei ist beschädigt (%1)."_s.arg(fehler);
-    default:
-        return u"Die Datei kann nicht gelesen werden (%1)."_s.arg(fehler);
-    }
-}
-
-} // namespace
 
 QString pruefFehler(const QString& datei)
 {

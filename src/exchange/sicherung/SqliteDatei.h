@@ -30,6 +30,10 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+/// The first column of every row of `sql`; SQLite's result code in `code` (SQLITE_OK when it
+/// worked) and its message in `fehler`.
+QStringList ersteSpalte(sqlite3* db, const char* sql, int& code, QString& fehler);
+
 /// Why `datei` is no usable backup, or empty when it is one. Opens it read-only and
 /// immutable.
 QString pruefFehler(const QString& datei);

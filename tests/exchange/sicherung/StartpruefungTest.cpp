@@ -1,0 +1,126 @@
+#include "SicherungFixture.h"
+
+#include "exchange/sicherung/Startpruefung.h"
+
+#include <functional>
+
+namespace {
+
+QByteArray bytes(const QString& datei)
+{
+    QFile f(datei);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void schreiben(const QString& datei, qint64 stelle, const QByteArray& inhalt, bool kuerzen = false)
+{
+    QFile f(datei);
+    ASSERT_TRUE(
+        f.open(kuerzen ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(stelle));
+    ASSERT_EQ(f.write(inhalt), inhalt.size());
+}
+
+} // namespace
+
+// Each fault of the data file has its own finding and German message, and the check writes
+// nothing into the file, sound or damaged.
+TEST_F(SicherungTest, StartpruefungErkenntJedenDateifehlerOhneZuSchreiben)
+{
+    fuellen(40, 50, 120);
+    const QString datei = datenDatei();
+    session().closeDatabases();
+    const qint64 groesse = QFileInfo(datei).size();
+    ASSERT_GT(groesse, 64 * 4096);
+
+    struct Fall {
+        const char* name;
+        std::function<void()> vorbereiten;
+        exchange::Startpruefoptionen optionen;
+        exchange::Dateibefund befund;
+        QString text;
+    };
+    const QList<Fall> faelle{
+        {"in Ordnung", [] {}, {}, exchange::Dateibefund::InOrdnung, QString()},
+        {"Seiten in der Mitte überschrieben",
+         [&] { schreiben(datei, groesse / 2 / 4096 * 4096, QByteArray(8192, '\xa5')); },
+         {},
+         exchange::Dateibefund::Beschaedigt,
+         u"ist beschädigt"_s},
+        {"keine Datenbank",
+         [&] { schreiben(datei, 0, QByteArray(groesse, 'x'), true); },
+         {},
+         exchange::Dateibefund::KeineDatenbank,
+         u"ist keine Datenbank dieses Programms"_s},
+        {"schreibgeschützt",
+         [&] { QFile::setPermissions(datei, QFile::ReadOwner | QFile::ReadGroup); },
+         {},
+         exchange::Dateibefund::Schreibgeschuetzt,
+         u"ist schreibgeschützt"_s},
+        {"Datenträger voll",
+         [] {},
+         {qint64(16) << 20, [](const QString&) { return qint64(200) << 10; }, 3000},
+         exchange::Dateibefund::DatentraegerVoll,
+         u"ist nur noch 200,00 KiB frei"_s},
+    };
+    const QByteArray gesund = bytes(datei);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        schreiben(datei, 0, gesund, true);
+        QFile::remove(datei + u"-wal"_s);
+        QFile::remove(datei + u"-shm"_s);
+        QFile::setPermissions(datei, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        f.vorbereiten();
+        const QByteArray vorher = bytes(datei);
+        const exchange::Startbefund b = exchange::datendateiPruefen(datei, f.optionen);
+        EXPECT_EQ(b.befund, f.befund) << qPrintable(b.meldung);
+        EXPECT_TRUE(b.meldung.contains(f.text)) << qPrintable(b.meldung);
+        EXPECT_EQ(bytes(datei), vorher);
+        // a read-only look at a WAL file may leave an empty log beside it, never content
+        EXPECT_EQ(QFileInfo(datei + u"-wal"_s).size(), 0);
+    }
+    QFile::setPermissions(datei, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+}
+
+TEST_F(SicherungTest, StartpruefungMeldetDieSperreEinesAnderenProgramms)
+{
+    fuellen(2, 2);
+    const QString datei = datenDatei();
+    session().closeDatabases();
+    {
+        QSqlDatabase andere = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"anderes Programm"_s);
+        andere.setDatabaseName(datei);
+        ASSERT_TRUE(andere.open());
+        QSqlQuery q(andere);
+        ASSERT_TRUE(q.exec(u"BEGIN IMMEDIATE"_s));
+        exchange::Startpruefoptionen kurz;
+        kurz.sperrWarteMs = 200;
+        const exchange::Startbefund b = exchange::datendateiPruefen(datei, kurz);
+        EXPECT_EQ(b.befund, exchange::Dateibefund::Gesperrt) << qPrintable(b.meldung);
+        EXPECT_TRUE(b.meldung.contains(u"von einem anderen Programm benutzt"_s));
+        q.exec(u"ROLLBACK"_s);
+        andere.close();
+    }
+    QSqlDatabase::removeDatabase(u"anderes Programm"_s);
+    EXPECT_EQ(exchange::datendateiPruefen(datei).befund, exchange::Dateibefund::InOrdnung);
+}
+
+TEST_F(SicherungTest, EineBeschaedigteDateiWeichtDerLetztenGutenSicherung)
+{
+    fuellen(3, 2);
+    const QString alt = exchange::sichern(db(), ordner(), exchange::Sicherungsart::Automatisch);
+    const QString datei = datenDatei();
+    const QStringList erwartet = inhalt(datei);
+    session().closeDatabases();
+    // a newer backup that is itself damaged is passed over
+    const QString kaputt = ordner() + u"/Kestrova_2099-01-01_00-00-00.sqlite"_s;
+    schreiben(kaputt, 0, QByteArray(8192, 'x'), true);
+    EXPECT_EQ(exchange::letzteGuteSicherung(ordner()), alt);
+
+    schreiben(datei, 0, QByteArray(8192, 'x'), true);
+    const QByteArray beschaedigt = bytes(datei);
+    const QString beiseite = exchange::beschaedigteDateiErsetzen(datei, alt);
+    EXPECT_EQ(bytes(beiseite), beschaedigt);
+    EXPECT_EQ(inhalt(datei), erwartet);
+    EXPECT_EQ(exchange::datendateiPruefen(datei).befund, exchange::Dateibefund::InOrdnung);
+}
