@@ -20,7 +20,7 @@ else
 CMAKE_FLAGS += -DKESTROVA_WERROR=OFF
 endif
 
-.PHONY: build test run bench clean deps
+.PHONY: build test run bench crashtest clean deps
 
 deps:
 	scripts/install-deps
@@ -46,6 +46,10 @@ bench: build
 			echo "bench: $(BUILD_DIR)/bench/$$b was not built"; \
 		fi; \
 	done
+
+# The long form of the crash harness (CI runs its short form in `make test`).
+crashtest: build
+	scripts/crashtest $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

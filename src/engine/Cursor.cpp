@@ -32,7 +32,9 @@ void Cursor::afterLoad(const Load& load, bool linkChanged, bool linked)
 {
     using Kind = Position::Kind;
     const int n = rows_.size();
-    const qint64 keep = linkChanged ? -1 : load.keep;
+    // Another master row makes the old place meaningless, but not a row id set since the
+    // master moved: a row posted there stays current.
+    const qint64 keep = linkChanged && !pos_.isTarget() ? -1 : load.keep;
     const int found = keep >= 0 ? rows_.find(keep) : -1;
     const int oldRow = pos_.kind == Kind::First ? 0 : pos_.row;
     int row = 0;

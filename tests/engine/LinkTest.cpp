@@ -74,6 +74,19 @@ TEST_F(LinkTest, AMasterPostThatKeepsTheLinkKeepsTheDetailsRow)
     EXPECT_EQ(detail_->recordCount(), 0);
 }
 
+TEST_F(LinkTest, ARowPostedBeforeTheDetailReadTheNewMastersRowsStaysCurrent)
+{
+    master_->findKey({u"C"_s});
+    book(QDate(2004, 1, 1), 1);
+    master_->findKey({u"AB-12-1"_s});
+    ASSERT_EQ(detail_->recordCount(), 0); // the detail has read another master's rows
+    master_->findKey({u"C"_s});           // and posts before it reads C's again
+    book(QDate(2004, 3, 1), 3);
+    // what an after-post event reads of the posted row, as a booking's hours
+    EXPECT_EQ(detail_->fieldByName(u"Betrag"_s)->asString(), u"3"_s);
+    EXPECT_EQ(detail_->recNo(), 2);
+}
+
 TEST_F(LinkTest, DetailFollowsWhileTheMastersControlsAreDisabled)
 {
     master_->findKey({u"C"_s});
