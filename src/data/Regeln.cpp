@@ -7,6 +7,9 @@
 #include "engine/Database.h"
 #include "engine/Errors.h"
 #include "engine/Table.h"
+#include "engine/Types.h"
+
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 using dbui::Button;
@@ -168,6 +171,25 @@ void TTblVarKostenBeforePost(TDataModule1& dm, engine::Table& table)
     table.fieldByName(u"Monat"_s)->setAsString(Monatsname(datum.month()));
 }
 
+void TTblVarKostenBeimSpeichern(TDataModule1& dm, engine::Table& table)
+{
+    // The meter of a machine nobody is editing rises in the line's own transaction; a machine
+    // being edited gets the reading into its record, posted with it below.
+    if (leer(table, u"Betriebsstunden"_s) || dm.TTblMain->isEditing())
+        return;
+    engine::Database& db = *dm.TTblMain->database();
+    QSqlQuery& q =
+        db.prepared(u"UPDATE %1 SET \"Betriebsstunden\" = ? WHERE \"IdentNummer\" = ? "
+                    "AND (\"Betriebsstunden\" IS NULL OR \"Betriebsstunden\" < ?)"_s.arg(
+                        engine::Database::quoted(engine::sqlTableName(dm.TTblMain->tableName()))));
+    const double stunden = table.fieldByName(u"Betriebsstunden"_s)->asFloat();
+    q.bindValue(0, stunden);
+    q.bindValue(1, table.fieldByName(u"IdentNummer"_s)->asString());
+    q.bindValue(2, stunden);
+    db.exec(q);
+    db.touch(engine::sqlTableName(dm.TTblMain->tableName()), nullptr);
+}
+
 void TTblVarKostenAfterPost(TDataModule1& dm, engine::Table& table)
 {
     // everything of the posted line is read before the machine is posted
@@ -203,6 +225,7 @@ void regelnBinden(TDataModule1& dm)
     dm.TTblVarKosten->beforeInsert = [m](engine::Table& t) { TTblVarKostenBeforeInsert(*m, t); };
     dm.TTblVarKosten->beforePost = [m](engine::Table& t) { TTblVarKostenBeforePost(*m, t); };
     dm.TTblVarKosten->afterPost = [m](engine::Table& t) { TTblVarKostenAfterPost(*m, t); };
+    dm.TTblVarKosten->whileStoring = [m](engine::Table& t) { TTblVarKostenBeimSpeichern(*m, t); };
 }
 
 } // namespace data

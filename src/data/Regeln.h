@@ -52,6 +52,8 @@ MaschinenDetails MaschinenDetailsZaehlen(TDataModule1& dm);
 QString MaschineLoeschenFrage(const MaschinenDetails& details);
 void TTblVarKostenBeforeInsert(TDataModule1& dm, engine::Table& table);
 void TTblVarKostenBeforePost(TDataModule1& dm, engine::Table& table);
+/// Inside the line's post transaction: raises the machine's hour meter to the line's reading.
+void TTblVarKostenBeimSpeichern(TDataModule1& dm, engine::Table& table);
 void TTblVarKostenAfterPost(TDataModule1& dm, engine::Table& table);
 
 } // namespace data

@@ -179,6 +179,10 @@ public:
     std::function<void(Table&)> beforeInsert;
     std::function<void(Table&)> beforePost;
     std::function<void(Table&)> afterPost;
+    /// Runs inside the post's transaction right after the row is written, while the record is
+    /// still in its edit state: what it writes commits or rolls back with the row, so a crash
+    /// never keeps one without the other. A throw undoes the row and leaves the record in edit.
+    std::function<void(Table&)> whileStoring;
     /// Runs inside the transaction of remove(), before the row goes: what it writes is undone
     /// with the delete when either fails; a SilentAbort cancels the delete.
     std::function<void(Table&)> beforeDelete;

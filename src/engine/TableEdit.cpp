@@ -90,7 +90,11 @@ void Table::post()
     if (!isEditing())
         return; // the handler settled the record itself
     qint64 rowid = -1;
-    db_->transaction([&] { rowid = buffer_.store(*db_, sqlName_, stored_, objectName()); });
+    db_->transaction([&] {
+        rowid = buffer_.store(*db_, sqlName_, stored_, objectName());
+        if (whileStoring)
+            whileStoring(*this);
+    });
     state_ = TableState::Browse;
     buffer_.clear();
     rows_.invalidate();

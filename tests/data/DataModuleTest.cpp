@@ -287,6 +287,7 @@ TEST_F(DataTest, TheYearListReachesNextYearAndTheYearsOfTheData)
     engine::Table& kosten = *module().TTblVarKosten;
     kosten.beforePost = nullptr;
     kosten.afterPost = nullptr;
+    kosten.whileStoring = nullptr;
     kosten.append();
     kosten.fieldByName(u"BelegDatum"_s)->setAsString(u"01.06.1985"_s);
     kosten.fieldByName(u"Jahr"_s)->setAsString(u"1985"_s);

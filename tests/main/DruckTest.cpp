@@ -38,6 +38,7 @@ protected:
             engine::Table& kosten = *dm.TTblVarKosten;
             kosten.beforePost = nullptr; // as booked earlier, past the booking rules
             kosten.afterPost = nullptr;
+            kosten.whileStoring = nullptr;
             kosten.append();
             kosten.fieldByName(u"BelegDatum"_s)->setAsDate(QDate(2004, 3, 5));
             kosten.fieldByName(u"BelegNummer"_s)->setAsString(u"K1"_s);

@@ -57,6 +57,7 @@ protected:
             setSetting(dm.TTblEinstellungenPriv, u"Schreibschutz"_s, true);
             dm.TTblVarKosten->beforePost = nullptr;
             dm.TTblVarKosten->afterPost = nullptr;
+            dm.TTblVarKosten->whileStoring = nullptr;
             for (const auto& [ident, zeilen] : belege.asKeyValueRange()) {
                 ASSERT_TRUE(dm.TTblMain->locate(u"IdentNummer"_s, ident, {}));
                 for (const Beleg& b : zeilen) {

@@ -124,6 +124,7 @@ TEST_F(MainWindowTest, DeletingAMachineNamesAndDeletesWhatGoesWithIt)
         setSetting(dm.TTblEinstellungenPriv, u"Schreibschutz"_s, true);
         dm.TTblVarKosten->beforePost = nullptr;
         dm.TTblVarKosten->afterPost = nullptr;
+        dm.TTblVarKosten->whileStoring = nullptr;
         for (const QString& ident : {u"BAGGER-01"_s, u"BAGGER-02"_s, u"KRAN-LANG-1"_s}) {
             ASSERT_TRUE(dm.TTblMain->locate(u"IdentNummer"_s, ident, {}));
             const int n = ident == u"BAGGER-01"_s ? 2 : 1;
