@@ -55,6 +55,7 @@ void DBEdit::loadValue(const engine::Field* field)
 
 void DBEdit::storeValue(engine::Field& field)
 {
+    checkSingleLine(field, QLineEdit::text());
     field.setAsString(QLineEdit::text());
 }
 

@@ -2,6 +2,7 @@
 
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
+#include "dbui/controls/Format.h"
 #include "engine/DataSource.h"
 #include "engine/Errors.h"
 #include "engine/Field.h"
@@ -293,11 +294,13 @@ bool DBGrid::writeEditor(bool report)
             return true;
     }
     if (!report) {
+        checkSingleLine(*target, text);
         target->setAsString(text);
         editorPending_ = false;
         return true;
     }
     try {
+        checkSingleLine(*target, text);
         target->setAsString(text);
     } catch (const engine::DatabaseError& error) {
         QScopedValueRollback<bool> guard(reporting_, true);

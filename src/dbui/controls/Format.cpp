@@ -1,5 +1,6 @@
 #include "dbui/controls/Format.h"
 
+#include "engine/Errors.h"
 #include "engine/Field.h"
 #include "engine/Values.h"
 
@@ -167,6 +168,19 @@ QString formatValue(const engine::Field& field, const QVariant& stored, const QL
         break;
     }
     return engine::textFromStored(field.def(), stored);
+}
+
+void checkSingleLine(const engine::Field& field, const QString& text)
+{
+    // A one-line field would keep the whole block, cut at its width, with the cells of
+    // other columns in it.
+    const bool control = std::any_of(text.cbegin(), text.cend(),
+                                     [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (control)
+        throw engine::DatabaseError(
+            QStringLiteral("Der Text für das Feld '%1' enthält Tabulatoren, Zeilenumbrüche oder "
+                           "Steuerzeichen. Bitte geben Sie nur einen Wert in einer Zeile ein.")
+                .arg(field.fieldName()));
 }
 
 } // namespace dbui

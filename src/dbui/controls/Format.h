@@ -29,4 +29,8 @@ QString formatValue(const engine::Field& field, const QVariant& stored,
 // A number in a display format as above; an empty format gives the engine's text form.
 QString formatFloat(double value, const QString& displayFormat, const QLocale& locale = QLocale());
 
+/// Text from a one-line control: throws DatabaseError naming the field when it holds a tab,
+/// a line break or another control character, as a block pasted from a spreadsheet does.
+void checkSingleLine(const engine::Field& field, const QString& text);
+
 } // namespace dbui
