@@ -20,7 +20,7 @@ else
 CMAKE_FLAGS += -DKESTROVA_WERROR=OFF
 endif
 
-.PHONY: build test run bench crashtest clean deps
+.PHONY: build test run bench crashtest clean deps fuzz
 
 deps:
 	scripts/install-deps
@@ -50,6 +50,18 @@ bench: build
 # The long form of the crash harness (CI runs its short form in `make test`).
 crashtest: build
 	scripts/crashtest $(BUILD_DIR)
+
+# libFuzzer targets of fuzz/ under clang with ASan/UBSan, in their own tree; each runs
+# FUZZ_SECONDS. New crashes land in fuzz/crashes/<target>/.
+FUZZ_DIR     := build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := filter values project csv memo stream import_values
+
+fuzz: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DKESTROVA_FUZZ=ON -DKESTROVA_SANITIZE=OFF -DBUILD_TESTING=OFF $(filter -DKESTROVA_WERROR%,$(CMAKE_FLAGS))
+	cmake --build $(FUZZ_DIR) -j$(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	fuzz/run --build-dir $(FUZZ_DIR) --seconds $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD_DIR)

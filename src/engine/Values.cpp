@@ -121,7 +121,9 @@ QDate parseDate(const QString& text)
     const int d = parts[0].toInt(&okD);
     const int m = parts[1].toInt(&okM);
     int y = parts[2].toInt(&okY);
-    if (!okD || !okM || !okY || parts[2].isEmpty() || parts[2].size() == 3 || parts[2].size() > 4)
+    // digits only in the year: toInt() takes a sign, and "-004" or "-4" is no year of ours
+    if (!okD || !okM || !okY || !isDigits(parts[2]) || parts[2].isEmpty() || parts[2].size() == 3 ||
+        parts[2].size() > 4)
         return {};
     if (parts[2].size() <= 2)
         y += y < 50 ? 2000 : 1900;

@@ -59,10 +59,11 @@ TEST_F(EngineTest, AValueThatDoesNotFitNamesTheFieldAndStoresNothing)
     struct Case {
         QString field, typed;
     };
-    const QList<Case> cases{{u"Preis"_s, u"zehn"_s},     {u"Stunden"_s, u"1,2,3"_s},
-                            {u"Stunden"_s, u"1.23,4"_s}, {u"Datum"_s, u"31.02.2004"_s},
-                            {u"Datum"_s, u"morgen"_s},   {u"Datum"_s, u"12.2004"_s},
-                            {u"Anzahl"_s, u"1,5"_s},     {u"Aktiv"_s, u"vielleicht"_s}};
+    const QList<Case> cases{{u"Preis"_s, u"zehn"_s},       {u"Stunden"_s, u"1,2,3"_s},
+                            {u"Stunden"_s, u"1.23,4"_s},   {u"Datum"_s, u"31.02.2004"_s},
+                            {u"Datum"_s, u"morgen"_s},     {u"Datum"_s, u"12.2004"_s},
+                            {u"Anzahl"_s, u"1,5"_s},       {u"Aktiv"_s, u"vielleicht"_s},
+                            {u"Datum"_s, u"31.03.-004"_s}, {u"Datum"_s, u"31.03.-4"_s}};
     t.edit();
     for (const Case& c : cases) {
         try {

@@ -88,7 +88,6 @@ private:
 
     std::string puffer_;
     size_t pos_ = 0;
-    bool dateiEnde_ = false;
     bool fertig_ = false;
 
     size_t breite_ = 16384;

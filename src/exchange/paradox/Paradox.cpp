@@ -2,13 +2,12 @@
 
 #include "engine/Errors.h"
 #include "exchange/paradox/Strom.h"
+#include "exchange/paradox/StromLeser.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QtEndian>
 
 #include <cstring>
 
@@ -34,42 +33,6 @@ QString helferPfad()
     return QString::fromUtf8(KESTROVA_PXREAD_BAUPFAD);
 }
 
-// Reads the values of one frame's payload; any read past its end marks the stream as garbled.
-class Leser {
-public:
-    void setzen(QByteArrayView daten)
-    {
-        daten_ = daten;
-        pos_ = 0;
-    }
-    bool fertig() const { return pos_ >= daten_.size(); }
-
-    template <typename T> T zahl()
-    {
-        T v{};
-        if (pos_ + qsizetype(sizeof v) > daten_.size())
-            throw Kaputt{};
-        std::memcpy(&v, daten_.data() + pos_, sizeof v);
-        pos_ += sizeof v;
-        return qFromLittleEndian(v);
-    }
-    QString text(qsizetype laenge)
-    {
-        if (laenge < 0 || pos_ + laenge > daten_.size())
-            throw Kaputt{};
-        const QString s = QString::fromUtf8(daten_.sliced(pos_, laenge));
-        pos_ += laenge;
-        return s;
-    }
-    QString rest() { return text(daten_.size() - pos_); }
-
-    struct Kaputt {};
-
-private:
-    QByteArrayView daten_;
-    qsizetype pos_ = 0;
-};
-
 class ParadoxTabelle final : public QuellTabelle {
 public:
     explicit ParadoxTabelle(const QString& datei) : datei_(datei) { starten(); }
@@ -77,23 +40,23 @@ public:
 
     QString tabellenName() const override { return QFileInfo(datei_).fileName(); }
     QString datei() const override { return datei_; }
-    const QList<QuellFeld>& felder() const override { return felder_; }
-    QStringList hinweise() const override { return hinweise_; }
-    qint64 zeilenNummer() const override { return nummer_; }
+    const QList<QuellFeld>& felder() const override { return empfang_.felder(); }
+    QStringList hinweise() const override { return empfang_.hinweise(); }
+    qint64 zeilenNummer() const override { return empfang_.nummer(); }
 
     bool naechsteZeile(QVariantList& werte) override
     {
         if (!prozess_)
             throw fehler(u"Das Lesen wurde nach einem Fehler abgebrochen."_s);
         try {
-            while (zeilen_.fertig()) {
+            while (empfang_.zeilenFertig()) {
                 if (amEnde_)
                     return false;
                 rahmenLesen();
             }
-            zeileLesen(werte);
+            empfang_.zeileLesen(werte);
             return true;
-        } catch (const Leser::Kaputt&) {
+        } catch (const ps::Kaputt&) {
             beenden();
             throw fehler(u"Die Ausgabe des Lesehilfsprogramms ist beschädigt."_s);
         } catch (...) {
@@ -129,11 +92,8 @@ private:
     {
         puffer_.clear();
         pos_ = 0;
-        nummer_ = 0;
         amEnde_ = false;
-        zeilen_.setzen({});
-        felder_.clear();
-        hinweise_.clear();
+        empfang_.zuruecksetzen();
 
         if (!QFileInfo(datei_).isFile())
             throw fehler(u"Die Datei ist nicht vorhanden."_s);
@@ -148,14 +108,14 @@ private:
         try {
             bytesLesen(sizeof ps::kennung);
             if (std::memcmp(puffer_.constData(), ps::kennung, sizeof ps::kennung) != 0)
-                throw Leser::Kaputt{};
+                throw ps::Kaputt{};
             pos_ = sizeof ps::kennung;
-            while (!kopfGelesen_) {
+            while (!empfang_.kopfGelesen()) {
                 const char art = rahmenLesen();
                 if (art == ps::zeilen || art == ps::ende)
-                    throw Leser::Kaputt{};
+                    throw ps::Kaputt{};
             }
-        } catch (const Leser::Kaputt&) {
+        } catch (const ps::Kaputt&) {
             throw fehler(u"Die Ausgabe des Lesehilfsprogramms ist beschädigt."_s);
         }
     }
@@ -169,7 +129,6 @@ private:
             prozess_->waitForFinished();
         }
         prozess_.reset();
-        kopfGelesen_ = false;
     }
 
     // Makes at least n bytes from pos_ on available, or explains why they never come.
@@ -206,56 +165,19 @@ private:
     char rahmenLesen()
     {
         bytesLesen(ps::rahmenKopf);
-        const char art = puffer_.at(pos_);
-        const auto laenge = qFromLittleEndian<quint32>(puffer_.constData() + pos_ + 1);
-        if (laenge > ps::rahmenHoechstens)
-            throw Leser::Kaputt{};
+        quint32 laenge = 0;
+        const char art = ps::rahmenArt(QByteArrayView(puffer_).sliced(pos_), laenge);
         bytesLesen(ps::rahmenKopf + qsizetype(laenge));
-        rahmen_ = puffer_.mid(pos_ + ps::rahmenKopf, laenge);
+        QByteArray nutzlast = puffer_.mid(pos_ + ps::rahmenKopf, laenge);
         pos_ += ps::rahmenKopf + qsizetype(laenge);
-        Leser r;
-        r.setzen(rahmen_);
-        switch (art) {
-        case ps::kopf:
-            kopfLesen(r);
-            break;
-        case ps::hinweis:
-            hinweise_ << r.rest();
-            break;
-        case ps::zeilen:
-            if (!kopfGelesen_)
-                throw Leser::Kaputt{};
-            zeilen_.setzen(rahmen_);
-            break;
-        case ps::ende:
-            if (r.zahl<quint32>() != quint32(nummer_))
-                throw Leser::Kaputt{};
+        try {
+            empfang_.rahmen(art, std::move(nutzlast));
+        } catch (const ps::Meldung& m) {
+            throw fehler(m.text);
+        }
+        if (art == ps::ende)
             endeAbwarten();
-            break;
-        case ps::fehler:
-            throw fehler(r.rest());
-        default:
-            throw Leser::Kaputt{};
-        }
         return art;
-    }
-
-    void kopfLesen(Leser& r)
-    {
-        r.zahl<quint32>(); // record count of the header; the end frame confirms the rows
-        r.zahl<quint16>();
-        const int anzahl = r.zahl<quint16>();
-        for (int i = 0; i < anzahl; ++i) {
-            QuellFeld f;
-            const int typ = r.zahl<quint8>();
-            if (typ > int(engine::FieldType::Memo))
-                throw Leser::Kaputt{};
-            f.typ = engine::FieldType(typ);
-            f.groesse = r.zahl<quint16>();
-            f.name = r.text(r.zahl<quint16>());
-            felder_.append(f);
-        }
-        kopfGelesen_ = true;
     }
 
     void endeAbwarten()
@@ -266,48 +188,12 @@ private:
         amEnde_ = true;
     }
 
-    void zeileLesen(QVariantList& werte)
-    {
-        nummer_ = zeilen_.zahl<quint32>();
-        werte.resize(felder_.size());
-        for (qsizetype i = 0; i < felder_.size(); ++i) {
-            if (zeilen_.zahl<quint8>() == 0) {
-                werte[i] = QVariant();
-                continue;
-            }
-            switch (felder_[i].typ) {
-            case engine::FieldType::Text:
-            case engine::FieldType::Memo:
-                werte[i] = zeilen_.text(zeilen_.zahl<quint32>());
-                break;
-            case engine::FieldType::Date:
-                werte[i] = QDate::fromJulianDay(zeilen_.zahl<qint64>());
-                break;
-            case engine::FieldType::Money:
-            case engine::FieldType::Number:
-                werte[i] = zeilen_.zahl<double>();
-                break;
-            case engine::FieldType::Integer:
-                werte[i] = qlonglong(zeilen_.zahl<qint64>());
-                break;
-            case engine::FieldType::Logical:
-                werte[i] = zeilen_.zahl<quint8>() != 0;
-                break;
-            }
-        }
-    }
-
     QString datei_;
     std::unique_ptr<QProcess> prozess_;
     QByteArray puffer_;
     qsizetype pos_ = 0;
-    QByteArray rahmen_;
-    Leser zeilen_;
-    bool kopfGelesen_ = false;
+    ps::Empfang empfang_;
     bool amEnde_ = false;
-    qint64 nummer_ = 0;
-    QList<QuellFeld> felder_;
-    QStringList hinweise_;
 };
 
 } // namespace
