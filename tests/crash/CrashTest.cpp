@@ -323,9 +323,8 @@ struct Figures {
     QSet<QString> duplicateMonths;
     int moduleFailures = 0;
     int writerFailures = 0; // ended by themselves, or wrote a line that is no record
-    // Cost lines in the file whose machine has fewer hours. Counted, not failed: the rule raises
-    // the hours in a post of its own after the line's (TTblVarKostenAfterPost), so a kill
-    // between the two leaves a line the writer never acknowledged without its raise.
+    // Cost lines in the file whose machine has fewer hours: the raise shares the line's
+    // transaction, so not even a line the writer never acknowledged may lack it.
     QSet<QString> hoursBehind;
 
     QStringList notes; // the first findings, for the failure message
@@ -430,6 +429,7 @@ TEST_F(CrashTest, KilledWriterKeepsEveryAcknowledgedRecord)
     EXPECT_EQ(f.duplicateMonths.size(), 0) << notes;
     EXPECT_EQ(f.moduleFailures, 0) << notes;
     EXPECT_EQ(f.writerFailures, 0) << notes;
+    EXPECT_EQ(f.hoursBehind.size(), 0) << notes;
 }
 
 } // namespace
