@@ -1,5 +1,7 @@
 #include "data/Festkomma.h"
 
+#include "engine/Errors.h"
+
 #include <QLocale>
 #include <cfenv>
 #include <cmath>
@@ -11,9 +13,14 @@ void Festkomma::addiere(double betrag)
     const int mode = std::fegetround();
     if (mode != FE_TONEAREST)
         std::fesetround(FE_TONEAREST);
-    zaehler_ = qint64(std::nearbyint(double(zaehler_) + betrag * 10000.0));
+    const double neu = std::nearbyint(double(zaehler_) + betrag * 10000.0);
     if (mode != FE_TONEAREST)
         std::fesetround(mode);
+    // past about 900 trillion the count no longer fits: say so rather than add up garbage
+    if (!std::isfinite(neu) || std::fabs(neu) >= 9.0e18)
+        throw engine::DatabaseError(QStringLiteral(
+            "Die Summe ist zu groß, um sie genau zu berechnen (mehr als 900 Billionen)."));
+    zaehler_ = qint64(neu);
 }
 
 QString FestkommaText(double wert, int stellen)
@@ -29,8 +36,8 @@ QString FestkommaText(const Festkomma& summe)
 {
     // Exact on the count: whole hundredths, a remainder of 50 or more rounds away from zero.
     const qint64 z = summe.zaehler();
-    const qint64 betrag = z < 0 ? -z : z;
-    qint64 hundertstel = betrag / 100 + (betrag % 100 >= 50 ? 1 : 0);
+    const quint64 betrag = z < 0 ? 0ull - quint64(z) : quint64(z);
+    const quint64 hundertstel = betrag / 100 + (betrag % 100 >= 50 ? 1 : 0);
     QLocale locale; // the user's locale, as the engine's number texts
     const QString sign = (z < 0 && hundertstel != 0) ? locale.negativeSign() : QString();
     return sign + QString::number(hundertstel / 100) + locale.decimalPoint() +

@@ -5,7 +5,8 @@
 
 /// Money summed in ten-thousandths as a 64-bit count, so that adding 0.10 thirty times gives
 /// exactly 3.00. Each amount is scaled by 10000, added to the running count and rounded to
-/// the nearest whole count, a half to the even neighbour.
+/// the nearest whole count, a half to the even neighbour. A sum past about 900 trillion throws
+/// engine::DatabaseError instead of overflowing the count.
 ///
 ///   Festkomma summe;
 ///   for (int i = 0; i < 30; ++i) summe.addiere(0.10);

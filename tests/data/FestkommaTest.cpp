@@ -2,8 +2,11 @@
 
 #include "data/Festkomma.h"
 
+#include "engine/Errors.h"
+
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -47,4 +50,17 @@ TEST(FestkommaTest, TextHasTwoDecimalsTheUsersSeparatorAndNoGrouping)
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(FestkommaText(summe), u"1234567.50"_s);
     QLocale::setDefault(alt);
+}
+
+TEST(FestkommaTest, ASumPastTheCountsRangeIsRefusedNotWrapped)
+{
+    for (const double betrag : {1e15, -1e15, 1e300, std::numeric_limits<double>::infinity()}) {
+        Festkomma summe;
+        summe.addiere(5.0);
+        EXPECT_THROW(summe.addiere(betrag), engine::DatabaseError) << betrag;
+        EXPECT_EQ(summe.zaehler(), 50000) << "the sum so far stays";
+    }
+    Festkomma gross;
+    gross.addiere(-8.0e14); // still in range: the text is exact, the sign kept
+    EXPECT_EQ(FestkommaText(gross).left(4), QLocale().negativeSign() + u"800"_s);
 }

@@ -15,7 +15,7 @@ TEST_F(FuhrparkTest, KeysAndPastesIntoTheGridChangeNothing)
     maschine(u"M1"_s, u"Bagger"_s);
     maschine(u"M2 🚜 Größe"_s, u"Kräne"_s);
     monat(u"M1"_s, 2004, 3, {.gesamt = 1250.5, .reparatur = 1250.5});
-    monat(u"M2 🚜 Größe"_s, 2004, 3, {.gesamt = 1e15, .sonstige1 = 1e15});
+    monat(u"M2 🚜 Größe"_s, 2004, 3, {.gesamt = 1e13, .sonstige1 = 1e13});
     fenster().show();
     QCoreApplication::processEvents();
     auto* grid = finde<dbui::DBGrid>(u"DBGridFuhrpark"_s);
