@@ -176,6 +176,8 @@ private:
     QWidget* focusedDataControl() const;
     /// True (after saying so) while a record is being edited: data must not change under it.
     bool EingabeOffen() const;
+    /// The backup window; opened to restore, with the newest backup selected.
+    void SicherungFensterZeigen(bool zumZurueckspielen);
     /// Notes every write to the shared data from now on (for the backup at the end).
     void AenderungenVerfolgen();
 

@@ -190,22 +190,24 @@ void THauptFormular::Beispielpark1Click()
 
 void THauptFormular::Datensicherung1Click()
 {
-    engine::Database& db = datenOderFehler();
-    TSicherungFormular dialog(
-        db, datenVerzeichnis(db),
-        [this](const QString& datei) { return SicherungZurueckspielen(datei); }, this);
-    dialog.exec();
+    SicherungFensterZeigen(false);
 }
 
 void THauptFormular::DatensicherungZurueckspielen1Click()
 {
     if (!schreibenErlaubt() || EingabeOffen())
         return;
+    SicherungFensterZeigen(true);
+}
+
+void THauptFormular::SicherungFensterZeigen(bool zumZurueckspielen)
+{
     engine::Database& db = datenOderFehler();
     TSicherungFormular dialog(
         db, datenVerzeichnis(db),
         [this](const QString& datei) { return SicherungZurueckspielen(datei); }, this);
-    dialog.zumZurueckspielen();
+    if (zumZurueckspielen)
+        dialog.zumZurueckspielen();
     dialog.exec();
 }
 

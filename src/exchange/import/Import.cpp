@@ -536,15 +536,7 @@ void Import::Lauf::einstellungenUebernehmen(QuellTabelle& quelle, const QString&
         einfuegen(sqlName, schema, werte);
         return;
     }
-    QStringList zuweisungen;
-    for (const FieldDef& f : schema.fields)
-        zuweisungen << Database::quoted(f.name) + u" = ?"_s;
-    QSqlQuery& u = db.prepared(u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(
-        Database::quoted(sqlName), zuweisungen.join(u", "_s)));
-    for (qsizetype i = 0; i < werte.size(); ++i)
-        u.bindValue(int(i), werte[i]);
-    u.bindValue(int(werte.size()), rowid);
-    db.exec(u);
+    protokoll::zeileErsetzen(db, sqlName, schema.fields, werte, rowid);
     ersetzt.append({sqlName, rowid, vorher, nachher});
 }
 

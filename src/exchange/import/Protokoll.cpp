@@ -95,6 +95,20 @@ quint64 pruefwert(const QList<FieldDef>& felder, const QVariantList& werte)
     return f.h;
 }
 
+void zeileErsetzen(Database& db, const QString& sqlName, const QList<FieldDef>& felder,
+                   const QVariantList& werte, qint64 rowid)
+{
+    QStringList zuweisungen;
+    for (const FieldDef& f : felder)
+        zuweisungen << Database::quoted(f.name) + u" = ?"_s;
+    QSqlQuery& q = db.prepared(u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(
+        Database::quoted(sqlName), zuweisungen.join(u", "_s)));
+    for (qsizetype i = 0; i < felder.size(); ++i)
+        q.bindValue(int(i), i < werte.size() ? werte[i] : QVariant());
+    q.bindValue(int(felder.size()), rowid);
+    db.exec(q);
+}
+
 qint64 stapelSchreiben(Database& db, const QString& bezeichnung, qint64 zeilen,
                        const QList<Eingefuegt>& eingefuegt, const QList<Ersetzt>& ersetzt)
 {
@@ -360,22 +374,18 @@ qint64 importRueckgaengig(Database& db, qint64 stapel)
         }
         for (const Ersetzt& e : inhalt.ersetzt) {
             const engine::TableSchema schema = db.schema(e.sqlName);
-            QStringList zuweisungen;
-            for (const FieldDef& f : schema.fields)
-                zuweisungen << Database::quoted(f.name) + u" = ?"_s;
-            QSqlQuery& q = db.prepared(u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(
-                Database::quoted(e.sqlName), zuweisungen.join(u", "_s)));
+            // JSON gives numbers back as double and nulls as a null of its own
+            QVariantList werte;
             for (qsizetype i = 0; i < schema.fields.size(); ++i) {
                 QVariant v = i < e.vorher.size() ? e.vorher[i] : QVariant();
                 if (v.isNull())
                     v = QVariant();
-                else if ((schema.fields[i].type == FieldType::Integer ||
-                          schema.fields[i].type == FieldType::Logical))
+                else if (schema.fields[i].type == FieldType::Integer ||
+                         schema.fields[i].type == FieldType::Logical)
                     v = v.toLongLong();
-                q.bindValue(int(i), v);
+                werte.append(v);
             }
-            q.bindValue(int(schema.fields.size()), e.rowid);
-            db.exec(q);
+            zeileErsetzen(db, e.sqlName, schema.fields, werte, e.rowid);
             geaendert.insert(e.sqlName);
         }
         for (const QString& t : {zeilenTabelle, ersetztTabelle, stapelTabelle}) {

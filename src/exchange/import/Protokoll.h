@@ -25,6 +25,11 @@ void tabellenAnlegen(engine::Database& db);
 /// when no value changed.
 quint64 pruefwert(const QList<engine::FieldDef>& felder, const QVariantList& werte);
 
+/// Writes every stored field of row `rowid` of `sqlName` (the import's settings row, and the
+/// undo putting back what it replaced).
+void zeileErsetzen(engine::Database& db, const QString& sqlName,
+                   const QList<engine::FieldDef>& felder, const QVariantList& werte, qint64 rowid);
+
 /// The rows one table received in a batch, in insert order.
 struct Eingefuegt {
     QString sqlName;

@@ -88,8 +88,10 @@ TEST_F(ImportTest, TrialRunListsEveryRefusedRowWithItsReasonAndWritesNothing)
     EXPECT_EQ(b.tabellen[3].neu, 2);
     EXPECT_EQ(b.tabellen[3].abgelehnt, 4);
     EXPECT_EQ(b.neu(), 5);
-    EXPECT_TRUE(b.alsText().contains(u"KfzVar.DB\tKfzVar.DB.csv\t4\t\tmehr als"_s) ||
-                b.alsText().contains(u"Die Zeile enthält mehr als eine Kostenart."_s));
+    // the saved list has one line per refused row: table, file, line, key, reason
+    EXPECT_TRUE(b.alsText().contains(u"KfzVar.DB\tKfzVar.DB.csv\t4\tB-101 / 01.02.2005\tDie Zeile "
+                                     "enthält mehr als eine Kostenart.\n"_s))
+        << b.alsText().toStdString();
 }
 
 TEST_F(ImportTest, ImportStoresValuesAsTheProgramWouldAndUndoRestoresTheFile)
