@@ -29,8 +29,10 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
+# The tests and the benches run beside a throw-away PostgreSQL 15 cluster, whose
+# address scripts/with-pg-cluster passes on in KESTROVA_TEST_PG*.
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure
+	scripts/with-pg-cluster ctest --test-dir $(BUILD_DIR) --output-on-failure
 
 # Registers the aliases on $(KESTROVA_HOME)/Datenbk and starts the program there.
 run: build
@@ -39,13 +41,14 @@ run: build
 	cd "$(KESTROVA_HOME)" && exec "$(CURDIR)/$(BUILD_DIR)/src/main/Kestrova"
 
 bench: build
-	@for b in engine_bench report_bench backup_bench import_bench; do \
-		if [ -x $(BUILD_DIR)/bench/$$b ]; then \
-			$(BUILD_DIR)/bench/$$b || exit 1; \
-		else \
-			echo "bench: $(BUILD_DIR)/bench/$$b was not built"; \
-		fi; \
-	done
+	@scripts/with-pg-cluster sh -c '\
+		for b in engine_bench report_bench backup_bench import_bench; do \
+			if [ -x $(BUILD_DIR)/bench/$$b ]; then \
+				$(BUILD_DIR)/bench/$$b || exit 1; \
+			else \
+				echo "bench: $(BUILD_DIR)/bench/$$b was not built"; \
+			fi; \
+		done'
 
 # The long form of the crash harness (CI runs its short form in `make test`).
 crashtest: build
