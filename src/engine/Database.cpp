@@ -3,10 +3,14 @@
 #include "engine/Errors.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QTimer>
 #include <algorithm>
+#include <libpq-fe.h>
 
 namespace engine {
 
@@ -20,25 +24,112 @@ int TableSchema::fieldIndex(const QString& name) const
 
 namespace {
 QAtomicInt connectionCounter;
+
+QString nextConnectionName()
+{
+    return QStringLiteral("kestrova-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+}
+
+// The channel the server's triggers notify on, with the table's name as the payload.
+const QString changeChannel = QStringLiteral("kestrova_aenderung");
+
+// Server SQLSTATEs (error classes) the program tells apart.
+bool connectionState(const QString& code)
+{
+    return code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") ||
+           code == QLatin1String("57P02") || code == QLatin1String("57P03");
+}
+} // namespace
+
+QString ServerAddress::display() const
+{
+    return QStringLiteral("postgresql://%1@%2:%3/%4")
+        .arg(user, host.isEmpty() ? QStringLiteral("localhost") : host)
+        .arg(port)
+        .arg(database);
 }
 
 Database::Database(const QString& filePath)
-    : filePath_(filePath),
-      connectionName_(QStringLiteral("kestrova-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+    : dialect_(Dialect::SQLite), filePath_(filePath), connectionName_(nextConnectionName())
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db.setDatabaseName(filePath_);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+    openConnection();
+    // Other programs' commits are looked for while the program waits for its user.
+    if (QCoreApplication::instance()) {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &Database::checkForeignChanges);
+        timer->start(2000);
+    }
+}
+
+Database::Database(const ServerAddress& server)
+    : dialect_(Dialect::PostgreSQL), server_(server), filePath_(server.display()),
+      connectionName_(nextConnectionName())
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        throw DatabaseError(QStringLiteral("Der Datenbankserver '%1' kann nicht benutzt werden: "
+                                           "Qts PostgreSQL-Treiber (QPSQL) fehlt")
+                                .arg(filePath_));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
+    db.setHostName(server.host);
+    db.setPort(server.port);
+    db.setDatabaseName(server.database);
+    db.setUserName(server.user);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=Kestrova"));
+    openConnection();
+}
+
+void Database::openConnection()
+{
+    QSqlDatabase db = connection();
     if (!db.open()) {
         const QSqlError error = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName_);
-        throw DatabaseError(QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2")
-                                .arg(filePath_, error.text()));
+        throw DatabaseError(
+            onServer() ? QStringLiteral("Der Datenbankserver '%1' ist nicht erreichbar: %2")
+                             .arg(filePath_, error.text().trimmed())
+                       : QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2")
+                             .arg(filePath_, error.text()));
     }
-    // WAL keeps readers and the writer apart; FULL makes a commit durable when it returns.
-    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    try {
+        setUpConnection();
+    } catch (...) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw;
+    }
+}
+
+void Database::setUpConnection()
+{
+    if (!onServer()) {
+        // WAL keeps readers and the writer apart; FULL makes a commit durable when it returns.
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        dataVersion_ = -1;
+        checkForeignChanges();
+        return;
+    }
+    // a row another program holds is waited for as long as a locked file is
+    exec(QStringLiteral("SET lock_timeout = '3s'"));
+    exec(QStringLiteral("SET client_min_messages = warning"));
+    QSqlDriver* driver = connection().driver();
+    if (!driver->subscribeToNotification(changeChannel))
+        throw DatabaseError(
+            QStringLiteral("Der Datenbankserver '%1' meldet keine Änderungen anderer Benutzer: %2")
+                .arg(filePath_, driver->lastError().text()));
+    connect(
+        driver, &QSqlDriver::notification, this,
+        [this](const QString& name, QSqlDriver::NotificationSource source,
+               const QVariant& payload) {
+            if (name == changeChannel && source == QSqlDriver::OtherSource &&
+                transactionDepth_ == 0)
+                touch(payload.toString(), nullptr);
+        },
+        Qt::UniqueConnection);
 }
 
 Database::~Database()
@@ -62,6 +153,95 @@ QVariant Database::nativeHandle() const
     return db.driver() ? db.driver()->handle() : QVariant();
 }
 
+bool Database::connectionBroken() const
+{
+    if (!onServer())
+        return false;
+    if (broken_)
+        return true;
+    const QVariant handle = nativeHandle();
+    // Qt names the handle after libpq's struct
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return true;
+    auto* conn = *static_cast<PGconn* const*>(handle.constData());
+    return !conn || PQstatus(conn) != CONNECTION_OK;
+}
+
+void Database::reconnectIfBroken()
+{
+    if (!onServer() || transactionDepth_ > 0 || reconnecting_ || !connectionBroken())
+        return;
+    reconnecting_ = true;
+    const auto done = qScopeGuard([this] { reconnecting_ = false; });
+    statements_.clear();
+    {
+        QSqlDatabase db = connection();
+        db.close();
+        if (!db.open())
+            throw DatabaseError(
+                QStringLiteral("Die Verbindung zum Datenbankserver '%1' ist unterbrochen und "
+                               "lässt sich nicht wieder aufbauen: %2")
+                    .arg(filePath_, db.lastError().text().trimmed()));
+    }
+    broken_ = false;
+    setUpConnection();
+    // what others changed meanwhile was not announced on the lost connection
+    for (const auto& [name, version] : std::map<QString, quint64>(versions_))
+        touch(name, nullptr);
+}
+
+QString Database::nullSafeEquals() const
+{
+    return onServer() ? QStringLiteral("IS NOT DISTINCT FROM") : QStringLiteral("IS");
+}
+
+QString Database::totalOf(const QString& expression) const
+{
+    // SQLite's TOTAL and the server's SUM over double precision both add the rows one by one
+    // in the order they come
+    return onServer() ? QStringLiteral("COALESCE(SUM(%1), 0)").arg(expression)
+                      : QStringLiteral("TOTAL(%1)").arg(expression);
+}
+
+bool Database::isEmpty()
+{
+    QSqlQuery& q = prepared(onServer() ? QStringLiteral("SELECT 1 FROM pg_catalog.pg_tables "
+                                                        "WHERE schemaname = current_schema() "
+                                                        "LIMIT 1")
+                                       : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = "
+                                                        "'table' LIMIT 1"));
+    exec(q);
+    const bool any = q.next();
+    q.finish();
+    return !any;
+}
+
+void Database::checkForeignChanges()
+{
+    if (transactionDepth_ > 0)
+        return;
+    if (onServer()) {
+        // the server's notifications arrive through the event loop; a lost connection is
+        // noticed here and opened again
+        try {
+            reconnectIfBroken();
+        } catch (const DatabaseError&) {
+        }
+        return;
+    }
+    QSqlQuery q(connection());
+    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
+        return;
+    const qint64 version = q.value(0).toLongLong();
+    q.finish();
+    const bool changed = dataVersion_ >= 0 && version != dataVersion_;
+    dataVersion_ = version;
+    if (changed)
+        for (const auto& [name, v] : std::map<QString, quint64>(versions_))
+            touch(name, nullptr);
+}
+
 QString Database::quoted(const QString& identifier)
 {
     QString s = identifier;
@@ -72,6 +252,27 @@ QString Database::quoted(const QString& identifier)
 void Database::fail(const QSqlError& error, const QString& what) const
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (onServer()) {
+        const QString code = error.nativeErrorCode();
+        if (code == QLatin1String("23505"))
+            throw DatabaseError(QStringLiteral("Indexfehler"));
+        if (code == QLatin1String("55P03") || code == QLatin1String("40P01") ||
+            code == QLatin1String("40001"))
+            throw DatabaseError(
+                QStringLiteral("Die Daten auf '%1' werden gerade von einem anderen Benutzer "
+                               "geändert. Bitte versuchen Sie es gleich noch einmal.")
+                    .arg(filePath_));
+        if (connectionState(code) || connectionBroken()) {
+            broken_ = true;
+            throw DatabaseError(
+                QStringLiteral("Die Verbindung zum Datenbankserver '%1' ist unterbrochen (%2). "
+                               "Es wurde nichts gespeichert; Ihre Eingaben sind noch da. Bitte "
+                               "versuchen Sie es noch einmal, wenn der Server wieder erreichbar "
+                               "ist.")
+                    .arg(filePath_, text.trimmed()));
+        }
+        throw DatabaseError(QStringLiteral("Datenbankfehler bei %1: %2").arg(what, text));
+    }
     if (text.contains(QLatin1String("UNIQUE constraint failed")))
         throw DatabaseError(QStringLiteral("Indexfehler"));
     if (text.contains(QLatin1String("database is locked")) || text.contains(QLatin1String("busy")))
@@ -84,6 +285,7 @@ void Database::fail(const QSqlError& error, const QString& what) const
 
 QSqlQuery& Database::prepared(const QString& sql)
 {
+    reconnectIfBroken();
     auto it = statements_.find(sql);
     if (it == statements_.end()) {
         QSqlQuery query(connection());
@@ -95,15 +297,24 @@ QSqlQuery& Database::prepared(const QString& sql)
     return it.value();
 }
 
-void Database::exec(QSqlQuery& query)
+qint64 Database::exec(QSqlQuery& query)
 {
     if (!query.exec()) {
         const QSqlError error = query.lastError();
         query.finish();
         fail(error, query.lastQuery());
     }
-    if (!query.isSelect())
-        query.finish();
+    if (query.isSelect())
+        return -1;
+    // a finished statement no longer tells how many rows it changed
+    const qint64 changed = query.numRowsAffected();
+    query.finish();
+    return changed;
+}
+
+QSqlQuery& Database::preparedInsert(const QString& insertSql)
+{
+    return prepared(onServer() ? insertSql + QStringLiteral(" RETURNING rowid") : insertSql);
 }
 
 qint64 Database::execInsert(QSqlQuery& query)
@@ -114,13 +325,15 @@ qint64 Database::execInsert(QSqlQuery& query)
         fail(error, query.lastQuery());
     }
     // read before finish(): a finished query has no last id
-    const qint64 id = query.lastInsertId().toLongLong();
+    const qint64 id = onServer() ? (query.next() ? query.value(0).toLongLong() : -1)
+                                 : query.lastInsertId().toLongLong();
     query.finish();
     return id;
 }
 
 void Database::exec(const QString& sql)
 {
+    reconnectIfBroken();
     QSqlQuery query(connection());
     if (!query.exec(sql))
         fail(query.lastError(), sql);
@@ -139,9 +352,10 @@ void Database::transaction(const std::function<void()>& fn)
         --transactionDepth_;
         return;
     }
-    // IMMEDIATE takes the write lock up front, so a second program waits for the busy
-    // timeout here instead of failing halfway through.
-    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // IMMEDIATE takes the write lock of a file up front, so a second program waits for the
+    // busy timeout here instead of failing halfway through. A server locks rows as they are
+    // written.
+    exec(onServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     transactionDepth_ = 1;
     try {
         fn();
@@ -172,6 +386,13 @@ QString Database::rollBack()
         return {};
     const QSqlError error = rollback.lastError();
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    // a server discards what a lost connection left unfinished; the next statement connects
+    // again
+    if (onServer() && connectionBroken()) {
+        broken_ = true;
+        statements_.clear();
+        return {};
+    }
     // some failures (a full disk, an I/O error, RAISE(ROLLBACK)) end the transaction by
     // themselves: nothing is left to undo
     if (connection().isOpen() && text.contains(QLatin1String("no transaction is active")))
@@ -184,9 +405,10 @@ QString Database::rollBack()
         QSqlDatabase db = connection();
         db.close();
         if (db.open()) {
-            QSqlQuery pragma(db);
-            pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            try {
+                setUpConnection();
+            } catch (const DatabaseError&) {
+            }
             return QStringLiteral("Die Änderungen konnten nicht zurückgenommen werden (%1). Die "
                                   "Verbindung zur Datenbank '%2' wurde neu geöffnet; nichts davon "
                                   "wurde gespeichert.")
@@ -230,12 +452,12 @@ std::pair<QVariant, QVariant> Database::valueRange(const QString& tableName,
 }
 
 qint64 Database::countRows(const QString& tableName, const QString& fieldName,
-                          const QString& condition, const QVariantList& binds)
+                           const QString& condition, const QVariantList& binds)
 {
     const TableSchema& table = schema(tableName);
-    QSqlQuery& q = prepared(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
-                                .arg(quoted(table.sqlName),
-                                     condition.arg(columnOf(table, fieldName, tableName))));
+    QSqlQuery& q = prepared(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+            .arg(quoted(table.sqlName), condition.arg(columnOf(table, fieldName, tableName))));
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds[i]);
     exec(q);
@@ -265,8 +487,7 @@ qint64 Database::deleteWhereEqual(const QString& tableName, const QString& field
     QSqlQuery& q = prepared(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
                                 .arg(quoted(sqlName), columnOf(table, fieldName, tableName)));
     q.bindValue(0, value);
-    exec(q);
-    const qint64 count = q.numRowsAffected();
+    const qint64 count = exec(q);
     if (count > 0)
         touch(sqlName, nullptr);
     return count;
@@ -283,13 +504,104 @@ bool Database::hasTable(const QString& tableName)
     const QString sqlName = sqlTableName(tableName);
     if (schemas_.contains(sqlName))
         return true;
-    QSqlQuery& q =
-        prepared(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    QSqlQuery& q = prepared(
+        onServer()
+            ? QStringLiteral("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = "
+                             "current_schema() AND tablename = ?")
+            : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
     q.bindValue(0, sqlName);
     exec(q);
     const bool found = q.next();
     q.finish();
     return found;
+}
+
+namespace {
+// A server keeps the engine's field types as domains (text as varchar(n)), so that the
+// layout read back gives the same types; text compares by code point as in a file.
+struct ServerType {
+    FieldType type;
+    const char* domain;
+    const char* base;
+};
+constexpr ServerType serverTypes[] = {
+    {FieldType::Date, "kestrova_datum", "varchar(10) COLLATE \"C\""},
+    {FieldType::Money, "kestrova_waehrung", "double precision"},
+    {FieldType::Number, "kestrova_zahl", "double precision"},
+    {FieldType::Logical, "kestrova_logisch", "integer"},
+    {FieldType::Memo, "kestrova_memo", "text COLLATE \"C\""},
+};
+
+QString serverColumnType(const FieldDef& field)
+{
+    if (field.type == FieldType::Text)
+        return QStringLiteral("varchar(%1) COLLATE \"C\"").arg(std::max(field.size, 1));
+    if (field.type == FieldType::Integer)
+        return QStringLiteral("bigint");
+    for (const ServerType& t : serverTypes)
+        if (t.type == field.type)
+            return QString::fromLatin1(t.domain);
+    return {};
+}
+} // namespace
+
+void Database::readServerSchema(TableSchema& schema, const QString& tableName)
+{
+    QSqlQuery& c = prepared(
+        QStringLiteral("SELECT column_name, data_type, character_maximum_length, domain_name "
+                       "FROM information_schema.columns WHERE table_schema = current_schema() "
+                       "AND table_name = ? AND column_name <> 'rowid' ORDER BY ordinal_position"));
+    c.bindValue(0, schema.sqlName);
+    exec(c);
+    while (c.next()) {
+        FieldDef def;
+        def.name = c.value(0).toString();
+        const QString dataType = c.value(1).toString();
+        const QString domain = c.value(3).toString();
+        bool known = false;
+        for (const ServerType& t : serverTypes)
+            if (domain == QLatin1String(t.domain)) {
+                def.type = t.type;
+                known = true;
+            }
+        if (!known && domain.isEmpty() && dataType == QLatin1String("character varying")) {
+            def.type = FieldType::Text;
+            def.size = c.value(2).toInt();
+            known = true;
+        } else if (!known && domain.isEmpty() && dataType == QLatin1String("bigint")) {
+            def.type = FieldType::Integer;
+            known = true;
+        }
+        if (!known)
+            throw DatabaseError(
+                QStringLiteral("Das Feld '%1' der Tabelle '%2' hat einen unbekannten Typ '%3'")
+                    .arg(def.name, tableName, domain.isEmpty() ? dataType : domain));
+        schema.fields.append(def);
+    }
+    c.finish();
+    QSqlQuery& x = prepared(QStringLiteral(
+        "SELECT i.relname, ix.indisunique, a.attname FROM pg_catalog.pg_index ix "
+        "JOIN pg_catalog.pg_class i ON i.oid = ix.indexrelid "
+        "JOIN pg_catalog.pg_class t ON t.oid = ix.indrelid "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = t.relnamespace "
+        "CROSS JOIN LATERAL unnest(ix.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
+        "JOIN pg_catalog.pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
+        "WHERE n.nspname = current_schema() AND t.relname = ? ORDER BY i.relname, k.ord"));
+    x.bindValue(0, schema.sqlName);
+    exec(x);
+    const QString prefix = schema.sqlName + QLatin1Char('$');
+    std::map<int, IndexDef> indexes;
+    while (x.next()) {
+        const QString name = x.value(0).toString();
+        if (!name.startsWith(prefix))
+            continue;
+        IndexDef& index = indexes[name.mid(prefix.size()).toInt()];
+        index.unique = x.value(1).toBool();
+        index.fields << x.value(2).toString();
+    }
+    x.finish();
+    for (const auto& [number, index] : indexes)
+        schema.indexes.append(index);
 }
 
 const TableSchema& Database::schema(const QString& tableName)
@@ -302,6 +614,10 @@ const TableSchema& Database::schema(const QString& tableName)
                                 .arg(tableName, filePath_));
     TableSchema schema;
     schema.sqlName = sqlName;
+    if (onServer()) {
+        readServerSchema(schema, tableName);
+        return schemas_.insert(sqlName, schema).value();
+    }
     QSqlQuery q(connection());
     if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(sqlName))))
         fail(q.lastError(), tableName);
@@ -344,13 +660,41 @@ const TableSchema& Database::schema(const QString& tableName)
     return schemas_.insert(sqlName, schema).value();
 }
 
+void Database::createServerTypes()
+{
+    QSqlQuery& q = prepared(QStringLiteral(
+        "SELECT 1 FROM pg_catalog.pg_type t JOIN pg_catalog.pg_namespace n "
+        "ON n.oid = t.typnamespace WHERE n.nspname = current_schema() AND t.typname = ?"));
+    for (const ServerType& t : serverTypes) {
+        q.bindValue(0, QString::fromLatin1(t.domain));
+        exec(q);
+        const bool there = q.next();
+        q.finish();
+        if (!there)
+            exec(QStringLiteral("CREATE DOMAIN %1 AS %2")
+                     .arg(QString::fromLatin1(t.domain), QString::fromLatin1(t.base)));
+    }
+    // every change of a table is announced to the other programs at its commit
+    exec(QStringLiteral("CREATE OR REPLACE FUNCTION kestrova_aenderung_melden() RETURNS trigger "
+                        "LANGUAGE plpgsql AS $f$ BEGIN PERFORM pg_notify('%1', TG_TABLE_NAME); "
+                        "RETURN NULL; END $f$")
+             .arg(changeChannel));
+}
+
 void Database::createTable(const TableDef& def)
 {
     const QString sqlName = sqlTableName(def.name);
     QStringList columns;
     for (const FieldDef& field : def.fields)
-        columns << quoted(field.name) + QLatin1Char(' ') + sqlColumnType(field);
+        columns << quoted(field.name) + QLatin1Char(' ') +
+                       (onServer() ? serverColumnType(field) : sqlColumnType(field));
+    // a server has no row ids of its own: the column goes last, so that "rowid, *" reads as
+    // in a file
+    if (onServer())
+        columns << QStringLiteral("rowid bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
     transaction([&] {
+        if (onServer())
+            createServerTypes();
         exec(QStringLiteral("CREATE TABLE %1 (%2)")
                  .arg(quoted(sqlName), columns.join(QStringLiteral(", "))));
         for (int i = 0; i < def.indexes.size(); ++i) {
@@ -362,6 +706,11 @@ void Database::createTable(const TableDef& def)
                           quoted(sqlName + QLatin1Char('$') + QString::number(i)), quoted(sqlName),
                           fields.join(QStringLiteral(", "))));
         }
+        if (onServer())
+            exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
+                                "ON %2 FOR EACH STATEMENT EXECUTE FUNCTION "
+                                "kestrova_aenderung_melden()")
+                     .arg(quoted(sqlName + QStringLiteral("$aenderung")), quoted(sqlName)));
     });
     schemas_.remove(sqlName);
 }

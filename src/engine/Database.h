@@ -20,20 +20,58 @@ struct TableSchema {
     int fieldIndex(const QString& name) const; ///< any letter case; -1 when missing
 };
 
-/// One SQLite file with its connection (WAL journal, synchronous FULL, a busy timeout).
-/// Tables on any alias of the file share it. Every write goes through it, so it knows when
-/// a table's rows have changed: version() grows and tableChanged() is emitted, and every
-/// open cursor on that table reloads its rows on next use.
+/// The two stores a database can live in.
+enum class Dialect { SQLite, PostgreSQL };
+
+/// Where a database on a PostgreSQL server is. The password never appears here: libpq takes
+/// it from PGPASSWORD or ~/.pgpass.
+struct ServerAddress {
+    QString host; ///< a host name, an address or a Unix socket directory; empty: libpq's default
+    int port = 5432;
+    QString database;
+    QString user; ///< empty: libpq's default (the login name)
+    /// "postgresql://user@host:port/database", for messages and as the database's key.
+    QString display() const;
+};
+
+/// One database with its connection: a SQLite file (WAL journal, synchronous FULL, a busy
+/// timeout) or a database on a PostgreSQL server. Tables on any alias of it share it. Every
+/// write of this program goes through it, so it knows when a table's rows have changed:
+/// version() grows and tableChanged() is emitted, and every open cursor on that table reloads
+/// its rows on next use. Changes other programs commit are noticed too (checkForeignChanges()
+/// for a file, the server's notifications for a server) and handled the same way.
+///
+/// The SQL that differs between the two stores is asked of it (nullSafeEquals(), totalOf(),
+/// preparedInsert(), …), so the code above it writes one statement for both.
 class Database : public QObject {
     Q_OBJECT
 public:
     explicit Database(const QString& filePath);
+    explicit Database(const ServerAddress& server);
     ~Database() override;
 
+    Dialect dialect() const { return dialect_; }
+    bool onServer() const { return dialect_ == Dialect::PostgreSQL; }
+    /// The file of a SQLite database; for a server database its display() address.
     QString filePath() const { return filePath_; }
-    /// The driver's own connection handle (a sqlite3* for QSQLITE), for what Qt Sql does not
-    /// offer, such as SQLite's online backup.
+    const ServerAddress& server() const { return server_; }
+    /// The driver's own connection handle (a sqlite3* for QSQLITE, a PGconn* for QPSQL), for
+    /// what Qt Sql does not offer, such as SQLite's online backup.
     QVariant nativeHandle() const;
+
+    // --- SQL that differs between the stores ------------------------------------------
+    /// The operator that compares two values with NULL equal to NULL: "IS" or
+    /// "IS NOT DISTINCT FROM".
+    QString nullSafeEquals() const;
+    /// The sum of a column in plain double arithmetic, empty fields left out and 0 for none.
+    QString totalOf(const QString& expression) const;
+    /// Whether the database holds no table at all.
+    bool isEmpty();
+
+    /// Looks whether other programs committed changes since the last look, and if so marks
+    /// the tables as changed (origin nullptr), so that open tables read their rows again.
+    /// Runs by itself every few seconds while an event loop runs; never inside a transaction.
+    void checkForeignChanges();
 
     bool hasTable(const QString& tableName);
     /// Throws DatabaseError naming the table when the file has no such table.
@@ -50,10 +88,14 @@ public:
     /// A prepared statement, kept for reuse.
     QSqlQuery& prepared(const QString& sql);
     /// Executes a prepared statement; a failure becomes a DatabaseError with a German text
-    /// ("Indexfehler" for a duplicate key). The statement is finished when it has no rows.
-    void exec(QSqlQuery& query);
+    /// ("Indexfehler" for a duplicate key). The statement is finished when it has no rows;
+    /// then the number of rows it changed is returned, else -1.
+    qint64 exec(QSqlQuery& query);
     void exec(const QString& sql);
-    /// Executes a prepared INSERT and returns the new row's id.
+    /// A prepared INSERT that execInsert() can tell the new row's id of (on a server it asks
+    /// for the id back).
+    QSqlQuery& preparedInsert(const QString& insertSql);
+    /// Executes a statement of preparedInsert() and returns the new row's id.
     qint64 execInsert(QSqlQuery& query);
 
     /// The smallest and largest stored values of a field from `lowest` to `highest`, in
@@ -95,6 +137,17 @@ signals:
 
 private:
     QSqlDatabase connection() const;
+    void openConnection();
+    /// Settings of a fresh connection: the journal for a file, the lock timeout and the
+    /// change notifications for a server.
+    void setUpConnection();
+    /// A server connection that broke is opened again before the next statement; throws the
+    /// German message when the server cannot be reached.
+    void reconnectIfBroken();
+    bool connectionBroken() const;
+    void readServerSchema(TableSchema& schema, const QString& tableName);
+    /// The field types and the change trigger's function on a server, made once.
+    void createServerTypes();
     /// Ends a failed transaction; empty when that worked, else what the user must be told.
     QString rollBack();
     /// COUNT(*) of the rows where `condition` holds, "%1" in it standing for the field.
@@ -102,8 +155,13 @@ private:
                      const QVariantList& binds);
     [[noreturn]] void fail(const class QSqlError& error, const QString& what) const;
 
+    Dialect dialect_ = Dialect::SQLite;
+    ServerAddress server_;
     QString filePath_;
     QString connectionName_;
+    qint64 dataVersion_ = -1;     // SQLite's data_version at the last look
+    mutable bool broken_ = false; // the server connection was lost
+    bool reconnecting_ = false;
     QHash<QString, TableSchema> schemas_;
     QHash<QString, QSqlQuery> statements_;
     std::map<QString, quint64> versions_;

@@ -47,8 +47,9 @@ public:
     qint64 anchor() const { return anchor_; }
 
     /// Writes the row, inside the caller's transaction: INSERT for a new row, else UPDATE of
-    /// the edited one. Returns the row id. Throws "<component>: Der Datensatz wurde inzwischen
-    /// von einem anderen Programm gelöscht" when the edited row is gone.
+    /// the edited one while it still holds the values it was read with. Returns the row id.
+    /// Throws ConflictError when someone else changed the row since, and "<component>: Der
+    /// Datensatz wurde inzwischen von einem anderen Programm gelöscht" when it is gone.
     qint64 store(Database& db, const QString& sqlName, const QList<FieldDef>& stored,
                  const QString& component) const;
     /// Deletes one row, inside the caller's transaction.
@@ -62,6 +63,7 @@ public:
 
 private:
     QVector<QVariant> values_;
+    QVector<QVariant> read_; // an edited row as it was read
     bool modified_ = false;
     qint64 rowid_ = -1;
     bool append_ = false;

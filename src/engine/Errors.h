@@ -19,6 +19,13 @@ private:
     QString message_;
 };
 
+/// A post found its row changed by someone else since it was read: nothing was written, and
+/// the table has dropped the edit and reads its rows again.
+class ConflictError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 /// Thrown by a before-event to cancel the operation without a message; the table
 /// keeps its state and the values entered so far.
 class SilentAbort : public std::exception {

@@ -139,13 +139,13 @@ QList<double> RowCache::sums(const QList<int>& columns, const QVariantList& link
     for (const int column : columns) {
         const QString alias = QStringLiteral("s%1").arg(selected.size());
         selected << Database::quoted(stored_[column].name) + QStringLiteral(" AS ") + alias;
-        totals << QStringLiteral("TOTAL(%1)").arg(alias);
+        totals << db_->totalOf(alias);
     }
-    // TOTAL adds the rows one by one in plain double arithmetic, empty ones left out; the
+    // The total adds the rows one by one in plain double arithmetic, empty ones left out; the
     // ordered subquery hands them over in the cursor's order, so the rounding is the walk's.
     QVariantList binds;
     const QString sql =
-        QStringLiteral("SELECT %1 FROM (SELECT %2 FROM %3%4%5)")
+        QStringLiteral("SELECT %1 FROM (SELECT %2 FROM %3%4%5) AS zeilen")
             .arg(totals.join(QStringLiteral(", ")), selected.join(QStringLiteral(", ")),
                  Database::quoted(sqlName_), whereSql(link, none, binds), orderSql_);
     QSqlQuery& q = db_->prepared(sql);

@@ -42,13 +42,29 @@ void Session::reload()
     QSettings ini(configFilePath(), QSettings::IniFormat);
     for (const QString& group : ini.childGroups()) {
         ini.beginGroup(group);
-        Alias alias{group, ini.value(QStringLiteral("Path")).toString(),
-                    ini.value(QStringLiteral("Driver"), QStringLiteral("PARADOX")).toString()};
+        Alias alias{group,
+                    ini.value(QStringLiteral("Path")).toString(),
+                    ini.value(QStringLiteral("Driver"), QStringLiteral("PARADOX")).toString(),
+                    {},
+                    false};
+        if (alias.onServer()) {
+            alias.server.host = ini.value(QStringLiteral("Host")).toString();
+            alias.server.port = ini.value(QStringLiteral("Port"), 5432).toInt();
+            alias.server.database = ini.value(QStringLiteral("Database")).toString();
+            alias.server.user = ini.value(QStringLiteral("User")).toString();
+            // a password in the file would be readable by everyone who can read the file
+            alias.passwordInFile = ini.contains(QStringLiteral("Password"));
+        }
         ini.endGroup();
         if (!findAlias(alias.name))
             aliases_.append(alias);
     }
     closeDatabases();
+}
+
+bool Session::Alias::onServer() const
+{
+    return driver.compare(QLatin1String("POSTGRESQL"), Qt::CaseInsensitive) == 0;
 }
 
 const Session::Alias* Session::findAlias(const QString& name) const
@@ -65,7 +81,21 @@ void Session::addStandardAlias(const QString& name, const QString& directory, co
         throw DatabaseError(QStringLiteral("Ein Alias braucht einen Namen"));
     aliases_.removeIf(
         [&](const Alias& a) { return a.name.compare(name, Qt::CaseInsensitive) == 0; });
-    aliases_.append(Alias{name, directory, driver});
+    aliases_.append(Alias{name, directory, driver, {}, false});
+}
+
+void Session::addServerAlias(const QString& name, const ServerAddress& server,
+                             const QString& directory)
+{
+    if (name.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("Ein Alias braucht einen Namen"));
+    if (server.database.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("Für den Alias '%1' fehlt der Name der Datenbank auf dem Server")
+                .arg(name));
+    aliases_.removeIf(
+        [&](const Alias& a) { return a.name.compare(name, Qt::CaseInsensitive) == 0; });
+    aliases_.append(Alias{name, directory, QStringLiteral("POSTGRESQL"), server, false});
 }
 
 void Session::saveConfigFile()
@@ -79,6 +109,12 @@ void Session::saveConfigFile()
         ini.setValue(QStringLiteral("Path"), alias.path);
         ini.setValue(QStringLiteral("Driver"), alias.driver);
         ini.setValue(QStringLiteral("Type"), QStringLiteral("STANDARD"));
+        if (alias.onServer()) {
+            ini.setValue(QStringLiteral("Host"), alias.server.host);
+            ini.setValue(QStringLiteral("Port"), alias.server.port);
+            ini.setValue(QStringLiteral("Database"), alias.server.database);
+            ini.setValue(QStringLiteral("User"), alias.server.user);
+        }
         ini.endGroup();
     }
     ini.sync();
@@ -109,8 +145,45 @@ QString Session::aliasDirectory(const QString& name) const
             .arg(name, configFilePath()));
 }
 
+bool Session::aliasOnServer(const QString& name) const
+{
+    const Alias* alias = findAlias(name);
+    return alias && alias->onServer();
+}
+
+Database& Session::serverDatabase(const Alias& alias)
+{
+    const QString key = alias.server.display();
+    if (auto it = databases_.find(key); it != databases_.end())
+        return *it.value();
+    auto db = std::make_shared<Database>(alias.server);
+    if (newDatabaseHook_ && db->isEmpty()) {
+        // Two programs starting on an empty server database: the lock lets one lay it out,
+        // the other finds the tables there afterwards.
+        db->transaction([&] {
+            db->exec(QStringLiteral("SELECT pg_advisory_xact_lock(7316004)"));
+            if (db->isEmpty())
+                newDatabaseHook_(*db);
+        });
+    }
+    databases_.insert(key, db);
+    closeAtExit();
+    return *db;
+}
+
 Database& Session::database(const QString& alias)
 {
+    if (const Alias* a = findAlias(alias)) {
+        if (a->passwordInFile)
+            throw DatabaseError(
+                QStringLiteral("Die Konfigurationsdatei '%1' enthält für den Alias '%2' ein "
+                               "Kennwort. Kennwörter gehören nicht in diese Datei: bitte "
+                               "entfernen Sie die Zeile und legen Sie das Kennwort in ~/.pgpass "
+                               "oder in PGPASSWORD ab.")
+                    .arg(configFilePath(), alias));
+        if (a->onServer())
+            return serverDatabase(*a);
+    }
     const QString dir = aliasDirectory(alias);
     const QFileInfo dirInfo(dir);
     if (dir.isEmpty() || !dirInfo.isDir())
@@ -124,13 +197,18 @@ Database& Session::database(const QString& alias)
         buildNewDatabase(file);
     auto db = std::make_shared<Database>(file);
     databases_.insert(file, db);
+    closeAtExit();
+    return *db;
+}
+
+void Session::closeAtExit()
+{
     // The connections must close while Qt Sql still knows them, before static destruction.
     static bool postRoutine = false;
     if (!postRoutine && QCoreApplication::instance()) {
         postRoutine = true;
         qAddPostRoutine([] { Session::defaultSession().closeDatabases(); });
     }
-    return *db;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Database.h"
 #include "engine/Types.h"
 
 #include <QHash>
@@ -9,8 +10,6 @@
 #include <memory>
 
 namespace engine {
-
-class Database;
 
 /// The engine's session: the alias configuration and the open databases.
 ///
@@ -25,6 +24,19 @@ class Database;
 ///
 /// Alias names match without regard to letter case. All data of a directory lives in one
 /// SQLite file, kestrova.sqlite, so two aliases on one directory share one database.
+///
+/// An alias with Driver=POSTGRESQL lives in a database on a PostgreSQL server instead:
+///
+///     [Kestrova]
+///     Driver=POSTGRESQL
+///     Host=db.example.org        ; or a Unix socket directory; empty: libpq's default
+///     Port=5432
+///     Database=kestrova
+///     User=maschinen
+///     Path=/opt/kestrova/Datenbk ; optional: where this alias's backups go
+///
+/// The password is never kept here: libpq reads it from PGPASSWORD or ~/.pgpass, and a
+/// Password key is refused. Aliases on the same server database share one connection.
 class Session {
 public:
     static Session& defaultSession();
@@ -45,21 +57,29 @@ public:
     /// until saveConfigFile().
     void addStandardAlias(const QString& name, const QString& directory,
                           const QString& driver = QStringLiteral("PARADOX"));
+    /// Registers (or replaces) an alias on a PostgreSQL server database; `directory` may be
+    /// empty.
+    void addServerAlias(const QString& name, const ServerAddress& server,
+                        const QString& directory = {});
     /// Writes the aliases to the configuration file; throws DatabaseError when it cannot.
     void saveConfigFile();
 
     QStringList aliasNames() const;
     bool hasAlias(const QString& name) const;
     /// The directory of an alias; throws DatabaseError naming the alias when it is unknown.
+    /// For an alias on a server it is the optional Path, else empty.
     QString aliasDirectory(const QString& name) const;
+    /// Whether an alias lives on a PostgreSQL server (false for an unknown one).
+    bool aliasOnServer(const QString& name) const;
 
     /// The network control directory. Kept for the program's start-up; SQLite needs none.
     void setNetFileDir(const QString& dir) { netFileDir_ = dir; }
     QString netFileDir() const { return netFileDir_; }
 
     /// The database behind an alias, opened on first use. A directory without a database
-    /// file gets a new one, laid out by the new-database hook. Throws DatabaseError when the
-    /// alias is unknown or its directory does not exist.
+    /// file, or a server database without tables, gets laid out by the new-database hook.
+    /// Throws DatabaseError when the alias is unknown, its directory does not exist or its
+    /// server cannot be reached.
     Database& database(const QString& alias);
 
     /// Builds the tables and first rows of a new database (set by the data layer).
@@ -78,9 +98,14 @@ private:
         QString name;
         QString path;
         QString driver;
+        ServerAddress server; // Driver=POSTGRESQL
+        bool passwordInFile = false;
+        bool onServer() const;
     };
     const Alias* findAlias(const QString& name) const;
     void buildNewDatabase(const QString& file);
+    Database& serverDatabase(const Alias& alias);
+    static void closeAtExit();
 
     QList<Alias> aliases_;
     QString netFileDir_;

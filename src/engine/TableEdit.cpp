@@ -90,11 +90,19 @@ void Table::post()
     if (!isEditing())
         return; // the handler settled the record itself
     qint64 rowid = -1;
-    db_->transaction([&] {
-        rowid = buffer_.store(*db_, sqlName_, stored_, objectName());
-        if (whileStoring)
-            whileStoring(*this);
-    });
+    try {
+        db_->transaction([&] {
+            rowid = buffer_.store(*db_, sqlName_, stored_, objectName());
+            if (whileStoring)
+                whileStoring(*this);
+        });
+    } catch (const ConflictError&) {
+        // someone else's change stands: the edit is dropped and the row read again, so the
+        // user sees what is stored now
+        cancel();
+        markStale(true);
+        throw;
+    }
     state_ = TableState::Browse;
     buffer_.clear();
     rows_.invalidate();

@@ -2,6 +2,7 @@
 // against the salted stored form, the replacement of clear text, storing a new password.
 
 #include "DataFixture.h"
+#include "util/TestServer.h"
 
 #include "data/Passwort.h"
 #include "engine/Database.h"
@@ -198,8 +199,8 @@ TEST_F(PasswortTest, StoringCreatesTheRecordAndPostsPendingEdits)
 TEST_F(PasswortTest, ARefusedPostKeepsTheOldPasswordStored)
 {
     PasswortSpeichern(einstellungen(), u"alt"_s);
-    einstellungen().database()->exec(u"CREATE TRIGGER gesperrt BEFORE UPDATE ON kfzsyste "
-                                     "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"_s);
+    testutil::refuseWrites(*einstellungen().database(), u"gesperrt"_s, u"UPDATE"_s, u"kfzsyste"_s,
+                           u"gesperrt"_s);
     EXPECT_THROW(PasswortSpeichern(einstellungen(), u"neu"_s), engine::DatabaseError);
     EXPECT_TRUE(einstellungen().isEditing());
     EXPECT_TRUE(PasswortPruefen(einstellungen(), u"neu"_s)); // the value pending in the record

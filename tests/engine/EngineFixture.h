@@ -7,6 +7,7 @@
 
 #include "util/QtPrinters.h"
 #include "util/TestSchema.h"
+#include "util/TestServer.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -50,6 +50,7 @@ TEST_F(EngineTest, MissingAliasOrDirectoryIsNamedInTheError)
 
 TEST_F(EngineTest, ANewDatabaseIsCreatedInAnExistingDirectoryOnly)
 {
+    SKIP_ON_SERVER("the data file");
     const QString file = dataDir() + u"/kestrova.sqlite"_s;
     EXPECT_FALSE(QFile::exists(file));
     engine::Table& t = open(u"Codes.db"_s);
@@ -59,6 +60,7 @@ TEST_F(EngineTest, ANewDatabaseIsCreatedInAnExistingDirectoryOnly)
 
 TEST_F(EngineTest, APostIsDurableAndTheJournalIsSafe)
 {
+    SKIP_ON_SERVER("the data file");
     {
         engine::Table& t = open(u"Masch.db"_s);
         t.insertRecord({u"A"_s, u"Walze"_s});
@@ -92,6 +94,7 @@ static int engineConnections()
 
 TEST_F(EngineTest, ClosingTheDatabasesKeepsTheOneAnOpenTableUses)
 {
+    SKIP_ON_SERVER("the data file");
     engine::Table& t = open(u"Masch.db"_s);
     t.insertRecord({u"A"_s, u"Walze"_s});
     engine::Database* db = t.database();
@@ -123,6 +126,7 @@ TEST_F(EngineTest, ClosingTheDatabasesKeepsTheOneAnOpenTableUses)
 
 TEST_F(EngineTest, ASecondProgramHoldingTheDataGivesAClearErrorAndKeepsTheRow)
 {
+    SKIP_ON_SERVER("the data file");
     engine::Table& t = open(u"Masch.db"_s);
     t.insertRecord({u"A"_s});
     {
@@ -149,6 +153,7 @@ TEST_F(EngineTest, ASecondProgramHoldingTheDataGivesAClearErrorAndKeepsTheRow)
 
 TEST_F(EngineTest, ANewDatabaseIsBuiltAsideAndNeverReplacesAnotherProgramsFile)
 {
+    SKIP_ON_SERVER("the data file");
     const QString file = dataDir() + u"/kestrova.sqlite"_s;
     auto entries = [this] { return QDir(dataDir()).entryList(QDir::Files); };
     Session& s = Session::defaultSession();
@@ -194,6 +199,7 @@ TEST_F(EngineTest, ANewDatabaseIsBuiltAsideAndNeverReplacesAnotherProgramsFile)
 
 TEST_F(EngineTest, ARollbackThatFailsIsReportedAndLaterWritesWork)
 {
+    SKIP_ON_SERVER("the data file");
     engine::Table& t = open(u"Masch.db"_s);
     engine::Database& db = *t.database();
     auto connectionOf = [&db] {

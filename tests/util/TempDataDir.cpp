@@ -1,6 +1,7 @@
 #include "util/TempDataDir.h"
 
 #include "engine/Session.h"
+#include "util/TestServer.h"
 
 #include <QDir>
 
@@ -24,8 +25,16 @@ void TempDataDir::registerAliases(const QStringList& aliases) const
     engine::Session& session = engine::Session::defaultSession();
     session.closeDatabases();
     session.reload();
-    for (const QString& alias : aliases)
-        session.addStandardAlias(alias, dataDir());
+    // the server run keeps the user's private alias in the folder, as an office would
+    const bool server = TestServer::wanted();
+    if (server)
+        TestServer::reset();
+    for (const QString& alias : aliases) {
+        if (server && alias.compare(QStringLiteral("KestrovaPriv"), Qt::CaseInsensitive) != 0)
+            session.addServerAlias(alias, TestServer::address(), dataDir());
+        else
+            session.addStandardAlias(alias, dataDir());
+    }
     session.saveConfigFile();
 }
 

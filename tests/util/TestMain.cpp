@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QtGlobal>
 
+#include "util/TestServer.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -24,5 +26,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
     dbui::useQtDialogs();
 
+    if (const int code = testutil::TestServer::prepareRun())
+        return code;
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+#include "util/TestServer.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -15,5 +17,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
 
+    if (const int code = testutil::TestServer::prepareRun())
+        return code;
     return RUN_ALL_TESTS();
 }

@@ -227,7 +227,7 @@ struct Import::Lauf {
                                                   Database::quoted(sqlName), spalten.join(u", "_s),
                                                   platz.join(u", "_s)));
         }
-        QSqlQuery& q = db.prepared(*text);
+        QSqlQuery& q = db.preparedInsert(*text);
         for (qsizetype i = 0; i < werte.size(); ++i)
             q.bindValue(int(i), werte[i]);
         const qint64 rowid = db.execInsert(q);
