@@ -121,15 +121,14 @@ void Database::setUpConnection()
         throw DatabaseError(
             QStringLiteral("Der Datenbankserver '%1' meldet keine Änderungen anderer Benutzer: %2")
                 .arg(filePath_, driver->lastError().text()));
-    connect(
-        driver, &QSqlDriver::notification, this,
-        [this](const QString& name, QSqlDriver::NotificationSource source,
-               const QVariant& payload) {
-            if (name == changeChannel && source == QSqlDriver::OtherSource &&
-                transactionDepth_ == 0)
-                touch(payload.toString(), nullptr);
-        },
-        Qt::UniqueConnection);
+    connect(driver, &QSqlDriver::notification, this, &Database::notified, Qt::UniqueConnection);
+}
+
+void Database::notified(const QString& name, QSqlDriver::NotificationSource source,
+                        const QVariant& payload)
+{
+    if (name == changeChannel && source == QSqlDriver::OtherSource && transactionDepth_ == 0)
+        touch(payload.toString(), nullptr);
 }
 
 Database::~Database()

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <functional>
 #include <map>
@@ -145,6 +146,9 @@ private:
     /// German message when the server cannot be reached.
     void reconnectIfBroken();
     bool connectionBroken() const;
+    /// A server's notification: another program committed a change of the named table.
+    void notified(const QString& name, QSqlDriver::NotificationSource source,
+                  const QVariant& payload);
     void readServerSchema(TableSchema& schema, const QString& tableName);
     /// The field types and the change trigger's function on a server, made once.
     void createServerTypes();

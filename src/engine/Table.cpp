@@ -118,7 +118,7 @@ void Table::open()
     if (tableName_.isEmpty())
         throw DatabaseError(
             QStringLiteral("%1: Es ist kein Tabellenname angegeben").arg(objectName()));
-    Database& db = Session::defaultSession().database(databaseName_);
+    Database& db = (session_ ? *session_ : Session::defaultSession()).database(databaseName_);
     const TableSchema& schema = db.schema(tableName_);
 
     QList<FieldDecl> decls = decls_;

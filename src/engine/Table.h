@@ -18,6 +18,7 @@
 namespace engine {
 
 class Database;
+class Session;
 
 enum class TableState { Inactive, Browse, Edit, Insert };
 
@@ -64,6 +65,9 @@ public:
     // --- set-up, while closed -------------------------------------------------------
     void setDatabaseName(const QString& alias);
     QString databaseName() const { return databaseName_; }
+    /// The session whose aliases and connections the table uses (the default session unless
+    /// set; a second session is a second user with connections of its own). Set while closed.
+    void setSession(Session* session) { session_ = session; }
     void setTableName(const QString& name);
     QString tableName() const { return tableName_; }
     /// "IdentNummer" or "A;B": selects the index whose leading fields these are.
@@ -228,6 +232,7 @@ private:
     [[noreturn]] void fieldNotFound(const QString& name) const;
 
     QString databaseName_;
+    Session* session_ = nullptr;
     QString tableName_;
     QString sqlName_;
     QString indexFieldNames_;

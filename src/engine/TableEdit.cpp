@@ -188,7 +188,7 @@ void Table::emptyTable()
         if (tableName_.isEmpty())
             throw DatabaseError(
                 QStringLiteral("%1: Es ist kein Tabellenname angegeben").arg(objectName()));
-        db = &Session::defaultSession().database(databaseName_);
+        db = &(session_ ? *session_ : Session::defaultSession()).database(databaseName_);
     }
     db->schema(tableName_); // a missing table fails here with its name
     if (isActive())
