@@ -192,19 +192,20 @@ TEST_F(ConcurrencyTest, ARowSetReplacedInOneTransactionIsNeverSeenHalfDone)
         return std::make_pair(rows, codes);
     };
 
+    auto book = [&a](int from, int to) {
+        for (int i = from; i <= to; ++i)
+            a.insertRecord(
+                {u"M1"_s, u"2005-%1-01"_s.arg(i, 2, 10, QLatin1Char('0')), 2.0, u"neu"_s});
+    };
     engine::Database& db = *a.database();
     db.transaction([&] {
         db.deleteWhereEqual(u"Pos.DB"_s, u"Nr"_s, u"M1"_s);
-        for (int i = 1; i <= 6; ++i)
-            a.insertRecord(
-                {u"M1"_s, u"2005-%1-01"_s.arg(i, 2, 10, QLatin1Char('0')), 2.0, u"neu"_s});
+        book(1, 6);
         // halfway: B still reads the whole old set
         const auto [rows, codes] = seenByB();
         EXPECT_EQ(rows, 12);
         EXPECT_EQ(codes, QSet<QString>{u"alt"_s});
-        for (int i = 7; i <= 12; ++i)
-            a.insertRecord(
-                {u"M1"_s, u"2005-%1-01"_s.arg(i, 2, 10, QLatin1Char('0')), 2.0, u"neu"_s});
+        book(7, 12);
     });
     const auto [rows, codes] = seenByB();
     EXPECT_EQ(rows, 12);
