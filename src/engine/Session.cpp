@@ -161,7 +161,7 @@ Database& Session::serverDatabase(const Alias& alias)
         // Two programs starting on an empty server database: the lock lets one lay it out,
         // the other finds the tables there afterwards.
         db->transaction([&] {
-            db->exec(QStringLiteral("SELECT pg_advisory_xact_lock(7316004)"));
+            db->exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(serverLayoutLock));
             if (db->isEmpty())
                 newDatabaseHook_(*db);
         });

@@ -92,6 +92,10 @@ public:
     void closeDatabases();
 
     static constexpr const char* databaseFileName = "kestrova.sqlite";
+    /// The transaction-level advisory lock held while an empty server database is filled
+    /// (laid out by the new-database hook, or a park moved onto it), so that two programs
+    /// never fill one at the same time.
+    static constexpr qint64 serverLayoutLock = 7316004;
 
 private:
     struct Alias {
