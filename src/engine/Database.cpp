@@ -52,9 +52,11 @@ QString ServerAddress::display() const
 Database::Database(const QString& filePath)
     : dialect_(Dialect::SQLite), filePath_(filePath), connectionName_(nextConnectionName())
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-    db.setDatabaseName(filePath_);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+        db.setDatabaseName(filePath_);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+    } // no handle may stay here: a failed open removes the connection
     openConnection();
     // Other programs' commits are looked for while the program waits for its user.
     if (QCoreApplication::instance()) {
@@ -72,12 +74,14 @@ Database::Database(const ServerAddress& server)
         throw DatabaseError(QStringLiteral("Der Datenbankserver '%1' kann nicht benutzt werden: "
                                            "Qts PostgreSQL-Treiber (QPSQL) fehlt")
                                 .arg(filePath_));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
-    db.setHostName(server.host);
-    db.setPort(server.port);
-    db.setDatabaseName(server.database);
-    db.setUserName(server.user);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=Kestrova"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setDatabaseName(server.database);
+        db.setUserName(server.user);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=Kestrova"));
+    }
     openConnection();
 }
 
@@ -97,6 +101,8 @@ void Database::openConnection()
     try {
         setUpConnection();
     } catch (...) {
+        statements_.clear();
+        db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName_);
         throw;
