@@ -68,7 +68,7 @@ QString RowCache::whereSql(const QVariantList& link, bool none, QVariantList& bi
     };
     if (linked()) {
         if (none || link.size() != linkFields_.size()) {
-            add(QStringLiteral("0"));
+            add(QStringLiteral("1 = 0")); // no rows; a server wants a truth value here
         } else {
             for (int i = 0; i < linkFields_.size(); ++i) {
                 const QVariant& v = link.at(i);

@@ -43,7 +43,14 @@ Program::Program()
         // The data module is created first: the windows open their tables through it.
         new TDataModule1();
 
-        HauptFormular = new THauptFormular();
+        try {
+            HauptFormular = new THauptFormular();
+        } catch (...) {
+            // the window named itself while it was being built; it is gone now
+            HauptFormular = nullptr;
+            DataModule1->setHauptFormular(nullptr);
+            throw;
+        }
         TerminFormular = new TTerminFormular(HauptFormular);
         // reads the rights, and shows the due appointments before the main window when the
         // user asked for that
@@ -107,9 +114,9 @@ void Program::DatendateiPruefen()
     const QString zeit = QFileInfo(sicherung).fileName();
     if (dbui::dialogs().message(
             dbui::MessageKind::Confirmation,
-            befund.meldung + u"\n\nMöchten Sie die letzte Datensicherung „%1“ zurückspielen? "
-                             "Die beschädigte Datei wird nicht gelöscht, sondern beiseitegelegt."_s
-                                 .arg(zeit),
+            befund.meldung +
+                u"\n\nMöchten Sie die letzte Datensicherung „%1“ zurückspielen? "
+                "Die beschädigte Datei wird nicht gelöscht, sondern beiseitegelegt."_s.arg(zeit),
             {dbui::Button::Yes, dbui::Button::No}) != dbui::Button::Yes)
         throw ProgramStartAbgebrochen();
     QString beiseite;

@@ -86,3 +86,15 @@ TEST_F(StoreTest, GermanTextSortsByCodePointAndEqualKeysKeepTheirOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MasterDetailTest, ADetailOfAnEmptyMasterHasNoRowsOnEitherStore)
+{
+    openLinked({});
+    EXPECT_EQ(detail_->recordCount(), 0);
+    EXPECT_TRUE(detail_->eof());
+    EXPECT_EQ(detail_->sumFields({u"Betrag"_s}).value(0), 0.0);
+}
+
+} // namespace
