@@ -55,9 +55,14 @@ engine::Database& datenOderFehler()
     return *db;
 }
 
+// The folder the backup folder is derived from: the data file's, and for a server, which
+// has none here, the alias's Path, else the installation's data folder.
 QString datenVerzeichnis(const engine::Database& db)
 {
-    return QFileInfo(db.filePath()).absolutePath();
+    if (!db.onServer())
+        return QFileInfo(db.filePath()).absolutePath();
+    const QString pfad = engine::Session::defaultSession().aliasDirectory(u"Kestrova"_s);
+    return pfad.isEmpty() ? QCoreApplication::applicationDirPath() + u"/Datenbk"_s : pfad;
 }
 
 } // namespace
@@ -216,13 +221,21 @@ bool THauptFormular::SicherungZurueckspielen(const QString& datei)
     if (!schreibenErlaubt() || EingabeOffen())
         return false;
     engine::Database& db = datenOderFehler();
-    exchange::pruefen(datei);
-    if (dbui::dialogs().message(
-            MessageKind::Confirmation,
-            u"Möchten Sie die Daten durch die Sicherung „%1“ ersetzen? Der jetzige Stand wird "
-            "vorher gesichert."_s.arg(QFileInfo(datei).fileName()),
-            {Button::Yes, Button::No}) != Button::Yes)
+    exchange::pruefen(db, datei);
+    const QString frage =
+        db.onServer()
+            ? u"Möchten Sie die Daten auf dem Datenbankserver „%1“ durch die Sicherung „%2“ "
+              "ersetzen? Der jetzige Stand wird vorher gesichert. Alle Arbeitsplätze sehen "
+              "danach den Stand der Sicherung."_s.arg(db.server().display(),
+                                                      QFileInfo(datei).fileName())
+            : u"Möchten Sie die Daten durch die Sicherung „%1“ ersetzen? Der jetzige Stand wird "
+              "vorher gesichert."_s.arg(QFileInfo(datei).fileName());
+    if (dbui::dialogs().message(MessageKind::Confirmation, frage, {Button::Yes, Button::No}) !=
+        Button::Yes)
         return false;
+    // the database goes away with the tables; what the swap needs is taken first
+    const bool aufServer = db.onServer();
+    const engine::ServerAddress server = db.server();
     const QString datenDatei = db.filePath();
     const QString vorher = exchange::sichern(db, exchange::sicherungsOrdner(datenVerzeichnis(db)),
                                              exchange::Sicherungsart::VorWiederherstellung);
@@ -237,7 +250,10 @@ bool THauptFormular::SicherungZurueckspielen(const QString& datei)
     engine::Session::defaultSession().closeDatabases();
     QString fehler;
     try {
-        exchange::dateiErsetzen(datenDatei, datei);
+        if (aufServer)
+            exchange::datenbankErsetzen(server, datei);
+        else
+            exchange::dateiErsetzen(datenDatei, datei);
     } catch (const engine::DatabaseError& e) {
         fehler = e.message();
     }

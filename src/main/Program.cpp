@@ -90,6 +90,9 @@ void Program::DatendateiPruefen()
     session.reload();
     if (!session.hasAlias(u"Kestrova"_s))
         return; // the data module says what is missing
+    // a server keeps its database sound itself; there is no file to look at
+    if (session.aliasOnServer(u"Kestrova"_s))
+        return;
     const QString verzeichnis = session.aliasDirectory(u"Kestrova"_s);
     const QString datei =
         QDir(verzeichnis).filePath(QString::fromLatin1(engine::Session::databaseFileName));

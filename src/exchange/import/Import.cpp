@@ -5,6 +5,7 @@
 #include "data/Passwort.h"
 #include "engine/Database.h"
 #include "engine/Errors.h"
+#include "engine/Session.h"
 #include "exchange/import/Protokoll.h"
 #include "exchange/import/Werte.h"
 
@@ -74,13 +75,14 @@ QString ImportBericht::alsText() const
 
 namespace {
 
-// The tables an import fills, in the order their rows depend on each other.
-const QStringList& importReihenfolge()
+// The private settings live on the alias KestrovaPriv; they come in only where that alias
+// shares the database of the import (a data folder holding both), never into a copy on a
+// server that no workstation reads.
+bool privatHier(Database& db)
 {
-    static const QStringList r{u"kfzgruppe"_s, u"kfzstort"_s, u"terminkz"_s,
-                               u"kfzsyste"_s,  u"kfzsyspr"_s, u"kfzstamm"_s,
-                               u"kfzvar"_s,    u"kfzmonat"_s, u"kfzhisto"_s};
-    return r;
+    engine::Session& session = engine::Session::defaultSession();
+    const QString privat = u"KestrovaPriv"_s;
+    return !session.hasAlias(privat) || &session.database(privat) == &db;
 }
 
 bool einstellungen(const QString& sqlName)
@@ -607,14 +609,19 @@ ImportBericht Import::lauf(bool schreiben, const Fortschritt& fortschritt)
     for (const auto& q : quellen_) {
         const QString name = q->tabellenName();
         const QString sql = engine::sqlTableName(name);
-        const int rang = int(importReihenfolge().indexOf(sql));
-        if (rang >= 0 && db_.hasTable(name)) {
+        const int rang = int(protokoll::importTabellen().indexOf(sql));
+        const bool privatWoanders = sql == u"kfzsyspr"_s && !privatHier(db_);
+        if (rang >= 0 && !privatWoanders && db_.hasTable(name)) {
             geordnet.append({rang, q.get()});
             continue;
         }
         if (name.isEmpty())
             l.bericht.hinweise << u"%1: Es ist nicht zu erkennen, zu welcher Tabelle die Datei "
                                   "gehört; sie wird nicht übernommen."_s.arg(q->datei());
+        else if (privatWoanders)
+            l.bericht.hinweise << u"%1: „%2“ hält die Einstellungen dieses Arbeitsplatzes; sie "
+                                  "liegen nicht bei den gemeinsamen Daten und werden nicht "
+                                  "übernommen."_s.arg(q->datei(), name);
         else if (sql == u"termine"_s || sql == u"kfzfukst"_s)
             l.bericht.hinweise << u"%1: „%2“ ist eine Arbeitstabelle, die das Programm selbst "
                                   "füllt; sie wird nicht übernommen."_s.arg(q->datei(), name);
@@ -632,7 +639,7 @@ ImportBericht Import::lauf(bool schreiben, const Fortschritt& fortschritt)
         for (const auto& [rang, quelle] : geordnet) {
             for (const QString& h : quelle->hinweise())
                 l.bericht.hinweise << quelle->datei() + u": "_s + h;
-            l.tabelle(*quelle, importReihenfolge()[rang], quelle->tabellenName());
+            l.tabelle(*quelle, protokoll::importTabellen()[rang], quelle->tabellenName());
         }
         l.stundenNachtragen();
         l.melden();
@@ -644,6 +651,7 @@ ImportBericht Import::lauf(bool schreiben, const Fortschritt& fortschritt)
     }
     db_.transaction([&] {
         protokoll::tabellenAnlegen(db_);
+        protokoll::schreibenSperren(db_);
         alles();
         if (l.bericht.neu() > 0)
             l.bericht.stapel =

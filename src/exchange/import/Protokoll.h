@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <vector>
 
@@ -17,8 +18,17 @@ class Database;
 
 namespace exchange::protokoll {
 
-/// Creates the log tables when the file has none yet.
+/// The tables an import fills, in the order their rows depend on each other.
+const QStringList& importTabellen();
+
+/// Creates the log tables when the database has none yet.
 void tabellenAnlegen(engine::Database& db);
+
+/// Keeps other programs from writing to the tables of an import and to the log until the
+/// caller's transaction ends, so that what the import or the undo read stays true while it
+/// writes (readers go on). A file's write transaction does that already; a server locks the
+/// tables, waiting as long as for a locked row.
+void schreibenSperren(engine::Database& db);
 
 /// A check value over a row's stored values, stable across program versions and machines
 /// (FNV-1a over a typed encoding), so that a row read back later compares equal exactly

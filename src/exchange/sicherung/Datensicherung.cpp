@@ -2,6 +2,7 @@
 
 #include "engine/Database.h"
 #include "engine/Errors.h"
+#include "exchange/sicherung/ServerSicherung.h"
 #include "exchange/sicherung/SqliteDatei.h"
 
 #include <QDir>
@@ -106,15 +107,21 @@ QString kopieren(sqlite3* quelle, const QString& zielDatei,
     return {};
 }
 
+QString endung(Sicherungsformat format)
+{
+    return format == Sicherungsformat::Server ? u".dump"_s : u".sqlite"_s;
+}
+
 // Renames the finished copy to the first free name of this second.
-QString insZiel(const QDir& ordner, const QString& kopie, Sicherungsart art)
+QString insZiel(const QDir& ordner, const QString& kopie, Sicherungsart art,
+                Sicherungsformat format)
 {
     const QString stempel =
         u"Kestrova_"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd_HH-mm-ss"_s);
     for (int folge = 1; folge < 1000; ++folge) {
         const QString ziel =
             ordner.filePath(stempel + (folge > 1 ? u"-%1"_s.arg(folge) : QString()) +
-                            artZusatz(art) + u".sqlite"_s);
+                            artZusatz(art) + endung(format));
         if (QFileInfo::exists(ziel))
             continue;
         // never overwrites: a backup of another program in this second keeps its name
@@ -130,11 +137,24 @@ QString insZiel(const QDir& ordner, const QString& kopie, Sicherungsart art)
 
 } // namespace
 
+Sicherungsformat sicherungsformat(const engine::Database& db)
+{
+    return db.onServer() ? Sicherungsformat::Server : Sicherungsformat::Datei;
+}
+
+Sicherungsformat sicherungsformat(const QString& datei)
+{
+    return datei.endsWith(endung(Sicherungsformat::Server), Qt::CaseInsensitive)
+               ? Sicherungsformat::Server
+               : Sicherungsformat::Datei;
+}
+
 QString sichern(engine::Database& db, const QString& ordner, Sicherungsart art,
                 const Sicherungsfortschritt& fortschritt)
 {
-    sqlite3* quelle = sqliteHandle(db);
-    if (!sqlite3_get_autocommit(quelle))
+    const Sicherungsformat format = sicherungsformat(db);
+    sqlite3* quelle = format == Sicherungsformat::Datei ? sqliteHandle(db) : nullptr;
+    if (quelle ? !sqlite3_get_autocommit(quelle) : detail::serverInTransaktion(db))
         scheitern(u"Es wird gerade eine Änderung gespeichert. Bitte sichern Sie danach."_s);
     const QString ordnerName = QDir::toNativeSeparators(ordner);
     if (!QDir().mkpath(ordner))
@@ -155,16 +175,24 @@ QString sichern(engine::Database& db, const QString& ordner, Sicherungsart art,
         if (!kopie.isEmpty())
             detail::dateienEntfernen(kopie);
     });
-    QFile::setPermissions(kopie, QFile::permissions(db.filePath()));
 
-    if (const QString f = kopieren(quelle, kopie, fortschritt); !f.isEmpty())
-        scheitern(u"Die Daten konnten nicht kopiert werden (%1)."_s.arg(f));
-    if (const QString f = detail::pruefFehler(kopie); !f.isEmpty())
-        scheitern(u"Die Prüfung der Kopie hat einen Fehler ergeben: %1"_s.arg(f));
+    if (quelle) {
+        QFile::setPermissions(kopie, QFile::permissions(db.filePath()));
+        if (const QString f = kopieren(quelle, kopie, fortschritt); !f.isEmpty())
+            scheitern(u"Die Daten konnten nicht kopiert werden (%1)."_s.arg(f));
+        if (const QString f = detail::pruefFehler(kopie); !f.isEmpty())
+            scheitern(u"Die Prüfung der Kopie hat einen Fehler ergeben: %1"_s.arg(f));
+    } else {
+        // the dump stays readable by its owner only, as the temporary file was made
+        if (const QString f = detail::dumpSchreiben(db.server(), kopie, fortschritt); !f.isEmpty())
+            scheitern(u"Die Daten konnten nicht gesichert werden (%1)."_s.arg(f));
+        if (const QString f = detail::dumpPruefFehler(kopie); !f.isEmpty())
+            scheitern(u"Die Prüfung der Sicherung hat einen Fehler ergeben: %1"_s.arg(f));
+    }
     if (!detail::syncPfad(kopie))
         scheitern(u"Die Kopie kann nicht auf den Datenträger geschrieben werden."_s);
 
-    const QString ziel = insZiel(dir, kopie, art);
+    const QString ziel = insZiel(dir, kopie, art, format);
     kopie.clear();
     if (!detail::syncPfad(dir.path())) {
         QFile::remove(ziel);
@@ -176,9 +204,26 @@ QString sichern(engine::Database& db, const QString& ordner, Sicherungsart art,
 
 void pruefen(const QString& datei)
 {
-    if (const QString f = detail::pruefFehler(datei); !f.isEmpty())
+    const QString f = sicherungsformat(datei) == Sicherungsformat::Server
+                          ? detail::dumpPruefFehler(datei)
+                          : detail::pruefFehler(datei);
+    if (!f.isEmpty())
         throw engine::DatabaseError(u"Die Sicherung „%1“ ist nicht verwendbar: %2"_s.arg(
             QDir::toNativeSeparators(datei), f));
+}
+
+void pruefen(const engine::Database& db, const QString& datei)
+{
+    const QString name = QDir::toNativeSeparators(datei);
+    if (sicherungsformat(datei) != sicherungsformat(db))
+        throw engine::DatabaseError(
+            db.onServer()
+                ? u"Die Sicherung „%1“ ist die Kopie einer Datendatei. Auf den Datenbankserver "
+                  u"„%2“ lassen sich nur dessen eigene Sicherungen (.dump) zurückspielen."_s.arg(
+                      name, db.server().display())
+                : u"Die Sicherung „%1“ stammt von einem Datenbankserver. In die Datendatei "
+                  u"lassen sich nur Kopien von Datendateien (.sqlite) zurückspielen."_s.arg(name));
+    pruefen(datei);
 }
 
 } // namespace exchange

@@ -9,6 +9,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -33,7 +34,7 @@ std::optional<Sicherung> ausName(const QFileInfo& info)
 {
     static const QRegularExpression muster(
         u"^Kestrova_(\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2})(?:-(\\d{1,3}))?"
-        u"(_auto|_vor-Wiederherstellung)?\\.sqlite$"_s);
+        u"(_auto|_vor-Wiederherstellung)?\\.(sqlite|dump)$"_s);
     const QRegularExpressionMatch m = muster.match(info.fileName());
     if (!m.hasMatch())
         return std::nullopt;
@@ -48,6 +49,7 @@ std::optional<Sicherung> ausName(const QFileInfo& info)
             : art == u"_vor-Wiederherstellung"_s ? Sicherungsart::VorWiederherstellung
                                                  : Sicherungsart::Manuell;
     s.groesse = info.size();
+    s.format = m.captured(4) == u"dump"_s ? Sicherungsformat::Server : Sicherungsformat::Datei;
     return s;
 }
 
@@ -56,8 +58,8 @@ std::optional<Sicherung> ausName(const QFileInfo& info)
 QList<Sicherung> sicherungen(const QString& ordner)
 {
     QList<Sicherung> liste;
-    const QFileInfoList dateien =
-        QDir(ordner).entryInfoList({u"Kestrova_*.sqlite"_s}, QDir::Files | QDir::NoSymLinks);
+    const QFileInfoList dateien = QDir(ordner).entryInfoList(
+        {u"Kestrova_*.sqlite"_s, u"Kestrova_*.dump"_s}, QDir::Files | QDir::NoSymLinks);
     for (const QFileInfo& info : dateien)
         if (auto s = ausName(info))
             liste << *s;
@@ -69,9 +71,9 @@ QList<Sicherung> sicherungen(const QString& ordner)
 
 void automatischeAufraeumen(const QString& ordner, int behalten)
 {
-    int automatische = 0;
+    std::map<Sicherungsformat, int> automatische;
     for (const Sicherung& s : sicherungen(ordner)) {
-        if (s.art != Sicherungsart::Automatisch || ++automatische <= behalten)
+        if (s.art != Sicherungsart::Automatisch || ++automatische[s.format] <= behalten)
             continue;
         if (!QFile::remove(s.datei))
             throw engine::DatabaseError(

@@ -52,9 +52,6 @@ QString SqliteVerbindung::letzterFehler() const
 
 namespace {
 
-// The tables without which a file is no data file of ours.
-const QStringList pflichtTabellen{u"kfzstamm"_s, u"kfzvar"_s};
-
 QString lesefehler(int code, const QString& fehler)
 {
     switch (code & 0xff) {
@@ -68,6 +65,12 @@ QString lesefehler(int code, const QString& fehler)
 }
 
 } // namespace
+
+const QStringList& pflichtTabellen()
+{
+    static const QStringList tabellen{u"kfzstamm"_s, u"kfzvar"_s};
+    return tabellen;
+}
 
 QStringList ersteSpalte(sqlite3* db, const char* sql, int& code, QString& fehler)
 {
@@ -119,7 +122,7 @@ QString pruefFehler(const QString& datei)
         return lesefehler(code, fehler);
     const QSet<QString> vorhanden(tabellen.begin(), tabellen.end());
     QStringList fehlend;
-    for (const QString& t : pflichtTabellen)
+    for (const QString& t : pflichtTabellen())
         if (!vorhanden.contains(t))
             fehlend << t;
     if (!fehlend.isEmpty())

@@ -30,6 +30,9 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+/// The tables without which a backup is no backup of ours (lower case).
+const QStringList& pflichtTabellen();
+
 /// The first column of every row of `sql`; SQLite's result code in `code` (SQLITE_OK when it
 /// worked) and its message in `fehler`.
 QStringList ersteSpalte(sqlite3* db, const char* sql, int& code, QString& fehler);

@@ -115,7 +115,7 @@ Startbefund datendateiPruefen(const QString& datei, const Startpruefoptionen& op
 QString letzteGuteSicherung(const QString& ordner)
 {
     for (const Sicherung& s : sicherungen(ordner))
-        if (detail::pruefFehler(s.datei).isEmpty())
+        if (s.format == Sicherungsformat::Datei && detail::pruefFehler(s.datei).isEmpty())
             return s.datei;
     return {};
 }

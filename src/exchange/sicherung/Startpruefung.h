@@ -35,7 +35,8 @@ struct Startpruefoptionen {
 /// file begins a write transaction and rolls it back). A missing file is InOrdnung.
 Startbefund datendateiPruefen(const QString& datei, const Startpruefoptionen& optionen = {});
 
-/// The newest backup in `ordner` that passes pruefen(); empty when there is none.
+/// The newest copy of a data file in `ordner` that passes pruefen(); empty when there is none
+/// (the dumps of a server are no data file).
 QString letzteGuteSicherung(const QString& ordner);
 
 /// Puts `sicherung` in place of a damaged data file without writing to it: the damaged file

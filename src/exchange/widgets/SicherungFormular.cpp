@@ -5,7 +5,6 @@
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "engine/Errors.h"
-#include "exchange/sicherung/Datensicherung.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,7 +36,8 @@ QString artText(exchange::Sicherungsart art)
 TSicherungFormular::TSicherungFormular(engine::Database& db, const QString& datenVerzeichnis,
                                        Zurueckspielen zurueckspielen, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TSicherungFormular>()), db_(&db),
-      datenVerzeichnis_(datenVerzeichnis), zurueckspielen_(std::move(zurueckspielen))
+      format_(exchange::sicherungsformat(db)), datenVerzeichnis_(datenVerzeichnis),
+      zurueckspielen_(std::move(zurueckspielen))
 {
     ui->setupUi(this);
     ui->ListeSicherungen->setColumnCount(3);
@@ -67,7 +67,9 @@ TSicherungFormular::TSicherungFormular(engine::Database& db, const QString& date
     connect(ui->BtnAndereDatei, &QPushButton::clicked, this, dbui::guard([this] {
                 const QString datei = QFileDialog::getOpenFileName(
                     this, u"Datensicherung wählen"_s, ui->EditOrdner->text(),
-                    u"Datensicherungen (*.sqlite);;Alle Dateien (*)"_s);
+                    format_ == exchange::Sicherungsformat::Server
+                        ? u"Sicherungen des Datenbankservers (*.dump);;Alle Dateien (*)"_s
+                        : u"Datensicherungen (*.sqlite);;Alle Dateien (*)"_s);
                 if (!datei.isEmpty())
                     BtnZurueckspielenClick(datei);
             }));
@@ -93,8 +95,9 @@ void TSicherungFormular::einstellungenSpeichern()
 
 void TSicherungFormular::listeLesen()
 {
-    const QList<exchange::Sicherung> liste =
+    QList<exchange::Sicherung> liste =
         exchange::sicherungen(QDir::fromNativeSeparators(ui->EditOrdner->text().trimmed()));
+    liste.removeIf([this](const exchange::Sicherung& s) { return s.format != format_; });
     const QLocale de(QLocale::German);
     ui->ListeSicherungen->setRowCount(int(liste.size()));
     for (int r = 0; r < liste.size(); ++r) {

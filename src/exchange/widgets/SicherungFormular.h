@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/sicherung/Datensicherung.h"
+
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -41,6 +43,8 @@ private:
 
     std::unique_ptr<Ui::TSicherungFormular> ui;
     engine::Database* db_;
+    // the backups of the other store in the same folder are neither listed nor offered
+    exchange::Sicherungsformat format_;
     QString datenVerzeichnis_;
     Zurueckspielen zurueckspielen_;
 };

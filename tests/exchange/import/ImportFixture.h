@@ -43,36 +43,38 @@ protected:
         QStringList out;
         QStringList tabellen;
         for (const engine::TableDef& def : data::tableDefs())
-            tabellen << engine::sqlTableName(def.name);
+            if (db().hasTable(def.name))
+                tabellen << engine::sqlTableName(def.name);
         for (const QString& t : {u"importstapel"_s, u"importzeilen"_s, u"importersetzt"_s})
             if (db().hasTable(t))
                 tabellen << t;
         for (const QString& t : tabellen) {
-            QSqlQuery q(
-                u"SELECT rowid, * FROM %1 ORDER BY rowid"_s.arg(engine::Database::quoted(t)),
-                QSqlDatabase::database(connectionName()));
+            QSqlQuery& q = abfrage(
+                u"SELECT rowid, * FROM %1 ORDER BY rowid"_s.arg(engine::Database::quoted(t)));
             while (q.next()) {
                 QStringList werte{t};
                 for (int i = 0; i < q.record().count(); ++i)
                     werte << (q.value(i).isNull() ? u"<null>"_s : q.value(i).toString());
                 out << werte.join(u'|');
             }
+            q.finish();
         }
         return out.join(u'\n').toStdString();
     }
 
     qint64 anzahl(const QString& sql)
     {
-        QSqlQuery q(sql, QSqlDatabase::database(connectionName()));
-        return q.next() ? q.value(0).toLongLong() : -1;
+        QSqlQuery& q = abfrage(sql);
+        const qint64 n = q.next() ? q.value(0).toLongLong() : -1;
+        q.finish();
+        return n;
     }
 
-    QString connectionName()
+    // A statement run on the shared data, whichever store holds them.
+    QSqlQuery& abfrage(const QString& sql)
     {
-        for (const QString& name : QSqlDatabase::connectionNames())
-            if (QSqlDatabase::database(name, false).databaseName() == db().filePath())
-                return name;
-        return {};
+        QSqlQuery& q = db().prepared(sql);
+        db().exec(q);
+        return q;
     }
-
 };

@@ -4,6 +4,9 @@
 #include "data/Passwort.h"
 #include "engine/Errors.h"
 #include "exchange/import/Beispielpark.h"
+#include "exchange/import/Protokoll.h"
+
+#include <QSqlError>
 
 using exchange::Import;
 using exchange::ImportBericht;
@@ -331,4 +334,168 @@ TEST_F(ImportTest, CostLinesRaiseTheMeterOfAParkMachineAndTheUndoPutsItBack)
               900);
     exchange::importRueckgaengig(db(), b.stapel);
     EXPECT_EQ(dump(), vorher);
+}
+
+TEST_F(ImportTest, UndoTakesOutOnlyTheBatchsRowsWhenRowsOfOthersLieBetweenThem)
+{
+    // Rows of other programs can get ids between the batch's (on a server two programs draw
+    // from one sequence). The log keeps runs of the ids the batch's own inserts got back, so
+    // the undo deletes none of the others.
+    const engine::TableSchema schema = db().schema(u"KfzStamm.db"_s);
+    const int ident = schema.fieldIndex(u"IdentNummer"_s);
+    exchange::protokoll::Eingefuegt unsere{u"kfzstamm"_s, {}, {}};
+    for (const QString& name : {u"I-1"_s, u"F-1"_s, u"I-2"_s, u"I-3"_s, u"F-2"_s, u"I-4"_s}) {
+        QSqlQuery& q = db().preparedInsert(u"INSERT INTO kfzstamm (\"IdentNummer\") VALUES (?)"_s);
+        q.bindValue(0, name);
+        const qint64 id = db().execInsert(q);
+        if (!name.startsWith(u'I'))
+            continue;
+        QVariantList werte(schema.fields.size());
+        werte[ident] = name;
+        unsere.rowids.push_back(id);
+        unsere.pruefwerte.push_back(exchange::protokoll::pruefwert(schema.fields, werte));
+    }
+    qint64 stapel = 0;
+    db().transaction([&] {
+        exchange::protokoll::tabellenAnlegen(db());
+        stapel = exchange::protokoll::stapelSchreiben(db(), u"Verzahnt"_s, 4, {unsere}, {});
+    });
+    EXPECT_EQ(anzahl(u"SELECT count(*) FROM importzeilen"_s), 3); // I-1 | I-2, I-3 | I-4
+
+    EXPECT_EQ(exchange::rueckgaengigHindernis(db(), stapel), QString());
+    EXPECT_EQ(exchange::importRueckgaengig(db(), stapel), 4);
+    QStringList uebrig;
+    QSqlQuery& q = abfrage(u"SELECT \"IdentNummer\" FROM kfzstamm ORDER BY rowid"_s);
+    while (q.next())
+        uebrig << q.value(0).toString();
+    q.finish();
+    EXPECT_EQ(uebrig, (QStringList{u"F-1"_s, u"F-2"_s}));
+}
+
+TEST_F(ImportTest, UndoIsRefusedWhenAnImportedRowWasChangedDeletedOrItsIdTakenByAnother)
+{
+    struct Fall {
+        const char* was;
+        QString sql; // %1: the row id of the batch's first machine
+    };
+    const QList<Fall> faelle{
+        {"geändert", u"UPDATE kfzstamm SET \"Bezeichnung1\" = 'Anders' WHERE rowid = %1"_s},
+        {"gelöscht", u"DELETE FROM kfzstamm WHERE rowid = %1"_s},
+        {"durch eine fremde Zeile mit derselben Nummer ersetzt",
+         u"DELETE FROM kfzstamm WHERE rowid = %1; "
+         "INSERT INTO kfzstamm (\"IdentNummer\", rowid) VALUES ('Fremd-%1', %1)"_s},
+    };
+    int n = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const QString erste = u"N-%1a"_s.arg(++n);
+        Import imp(db());
+        imp.hinzufuegen(
+            textQuelle(u"KfzStamm.db"_s, {u"IdentNummer"_s}, {{erste}, {u"N-%1b"_s.arg(n)}}));
+        const qint64 stapel = imp.importieren().stapel;
+        ASSERT_GT(stapel, 0);
+        const qint64 id =
+            anzahl(u"SELECT rowid FROM kfzstamm WHERE \"IdentNummer\" = '%1'"_s.arg(erste));
+        for (const QString& sql : f.sql.arg(id).split(u"; "_s))
+            db().exec(sql);
+
+        const std::string vorher = dump();
+        EXPECT_TRUE(exchange::rueckgaengigHindernis(db(), stapel)
+                        .contains(u"1 der importierten Zeilen wurden inzwischen geändert"_s));
+        EXPECT_THROW(exchange::importRueckgaengig(db(), stapel), engine::DatabaseError);
+        EXPECT_EQ(dump(), vorher);
+    }
+}
+
+namespace {
+
+// A connection of another program to the shared data, which gives up on a lock at once.
+class AndereVerbindung {
+public:
+    explicit AndereVerbindung(engine::Database& db) : name_(u"andere-verbindung"_s)
+    {
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(db.onServer() ? u"QPSQL"_s : u"QSQLITE"_s, name_);
+        if (db.onServer()) {
+            c.setHostName(db.server().host);
+            c.setPort(db.server().port);
+            c.setUserName(db.server().user);
+            c.setDatabaseName(db.server().database);
+        } else {
+            c.setDatabaseName(db.filePath());
+            c.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0"_s);
+        }
+        EXPECT_TRUE(c.open()) << c.lastError().text().toStdString();
+        if (db.onServer())
+            ausfuehren(u"SET lock_timeout = '200ms'"_s);
+    }
+    ~AndereVerbindung() { QSqlDatabase::removeDatabase(name_); }
+    // Empty when the statement went through, else the store's error.
+    QString ausfuehren(const QString& sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(name_));
+        return q.exec(sql) ? QString() : q.lastError().text();
+    }
+
+private:
+    QString name_;
+};
+
+} // namespace
+
+TEST_F(ImportTest, NoOtherProgramWritesToTheParkWhileAnImportOrAnUndoRuns)
+{
+    // What the import read (the machines of the park, the keys) stays true while it writes:
+    // another program's cost line for a machine the import does not know of, or a machine
+    // under a key the import takes, must wait until the import is done.
+    db().exec(u"INSERT INTO kfzstamm (\"IdentNummer\") VALUES ('A-1')"_s);
+    const QStringList fremd{
+        u"INSERT INTO kfzstamm (\"IdentNummer\") VALUES ('B-101')"_s,
+        u"INSERT INTO kfzvar (\"IdentNummer\", \"BelegDatum\", \"ReparaturKosten\") VALUES "
+        "('A-1', '2006-01-01', 1)"_s,
+        u"DELETE FROM kfzstamm WHERE \"IdentNummer\" = 'A-1'"_s,
+    };
+    QStringList fehler;
+    auto versuchen = [&](qint64, qint64) {
+        AndereVerbindung andere(db());
+        for (const QString& sql : fremd)
+            fehler << andere.ausfuehren(sql);
+        return true;
+    };
+    Import imp(db());
+    imp.hinzufuegen(textQuelle(u"KfzStamm.db"_s, maschinenFelder, maschinen.mid(0, 1)));
+    imp.hinzufuegen(textQuelle(u"KfzVar.DB"_s, kostenFelder, {kosten[0]}));
+    const ImportBericht b = imp.importieren(versuchen);
+    ASSERT_EQ(fehler.size(), fremd.size());
+    for (qsizetype i = 0; i < fremd.size(); ++i)
+        EXPECT_FALSE(fehler[i].isEmpty()) << fremd[i].toStdString();
+    EXPECT_EQ(anzahl(u"SELECT count(*) FROM kfzstamm"_s), 2);
+    EXPECT_EQ(anzahl(u"SELECT count(*) FROM kfzvar"_s), 1);
+
+    // the undo holds them off as well; once it is done they go through
+    db().transaction([&] {
+        exchange::importRueckgaengig(db(), b.stapel);
+        AndereVerbindung andere(db());
+        EXPECT_FALSE(andere.ausfuehren(fremd[1]).isEmpty());
+    });
+    AndereVerbindung andere(db());
+    EXPECT_EQ(andere.ausfuehren(fremd[1]), QString());
+    EXPECT_EQ(anzahl(u"SELECT count(*) FROM kfzvar WHERE \"BelegDatum\" = '2006-01-01'"_s), 1);
+}
+
+TEST_F(ImportTest, PrivateSettingsComeInOnlyWhereTheySitWithTheSharedData)
+{
+    Import imp(db());
+    imp.hinzufuegen(textQuelle(u"Kfzsyspr.DB"_s, {u"Schreibschutz"_s}, {{u"1"_s}}));
+    const ImportBericht b = imp.probelauf();
+    if (db().onServer()) {
+        // the workstation's own settings stay in its folder, not on the server
+        EXPECT_EQ(b.neu(), 0);
+        EXPECT_TRUE(b.hinweise.join(u'\n').contains(
+            u"„Kfzsyspr.DB“ hält die Einstellungen dieses Arbeitsplatzes"_s))
+            << b.hinweise.join(u'\n').toStdString();
+    } else {
+        EXPECT_EQ(b.neu(), 1) << b.alsText().toStdString();
+        EXPECT_TRUE(b.hinweise.isEmpty()) << b.hinweise.join(u'\n').toStdString();
+    }
 }

@@ -4,25 +4,11 @@
 
 namespace {
 
-void ueberschreiben(const QString& datei, qint64 stelle, const QByteArray& bytes)
-{
-    QFile f(datei);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek(stelle));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-void neuSchreiben(const QString& datei, const QByteArray& bytes)
-{
-    QFile f(datei);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 // A good backup, damaged in one way each; the check must refuse it, say why in German, and
 // leave nothing beside the file.
 TEST_F(SicherungTest, PruefenWeistUnbrauchbareDateienAb)
 {
+    SKIP_ON_SERVER("pages SQLite checks");
     fuellen(40, 50, 120);
     const QString gut = exchange::sichern(db(), ordner(), exchange::Sicherungsart::Manuell);
     const qint64 groesse = QFileInfo(gut).size();
@@ -74,6 +60,7 @@ TEST_F(SicherungTest, PruefenWeistUnbrauchbareDateienAb)
 // make a -wal and -shm appear beside it.
 TEST_F(SicherungTest, PruefenLiestEineWalDateiOhneSpuren)
 {
+    SKIP_ON_SERVER("a write-ahead log");
     fuellen(3, 3);
     const QString quelle = datenDatei();
     session().closeDatabases();

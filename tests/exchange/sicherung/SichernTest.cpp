@@ -22,6 +22,7 @@ QStringList alleDateien(const QString& ordner)
 
 TEST_F(SicherungTest, KopieHaeltAlleZeilenMitIhrenNummernUndBestehtDiePruefung)
 {
+    SKIP_ON_SERVER("a copy that SQLite itself reads back");
     fuellen(30, 20);
     // gaps in the row ids: a copy that renumbers rows would break the import's undo log
     db().exec(u"DELETE FROM kfzvar WHERE rowid % 7 = 0"_s);
@@ -69,8 +70,11 @@ TEST_F(SicherungTest, SicherungenEinerSekundeBekommenEigeneNamen)
     dateien.removeDuplicates();
     ASSERT_EQ(dateien.size(), 3);
     for (const QString& d : dateien) {
-        EXPECT_TRUE(d.endsWith(u"_auto.sqlite"_s)) << d.toStdString();
-        EXPECT_EQ(inhalt(d), inhalt(datenDatei()));
+        EXPECT_TRUE(d.endsWith(u"_auto"_s + endung())) << d.toStdString();
+        if (db().onServer())
+            EXPECT_EQ(fehlertext([&] { exchange::pruefen(d); }), QString());
+        else
+            EXPECT_EQ(inhalt(d), inhalt(datenDatei()));
     }
 }
 
@@ -79,6 +83,7 @@ TEST_F(SicherungTest, SicherungenEinerSekundeBekommenEigeneNamen)
 // between, and none committed after its first step.
 TEST_F(SicherungTest, KopieWaehrendEinAndererSchreibtIstEinBestehenderStand)
 {
+    SKIP_ON_SERVER("SQLite's online backup of its pages");
     fuellen(50, 400, 900); // about 20 MB, so the copy takes several steps
     const QString datei = datenDatei();
 

@@ -6,6 +6,7 @@
 #include "engine/Session.h"
 #include "exchange/sicherung/Datensicherung.h"
 #include "util/TempDataDir.h"
+#include "util/TestServer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <QUuid>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -43,22 +46,76 @@ protected:
     // Machines M1 … Mn, each with `zeilen` cost lines whose remark is `breite` characters.
     void fuellen(int maschinen, int zeilen, int breite = 20)
     {
+        // on a server, text that does not shrink to nothing in a compressed dump, and no
+        // longer than its field (a file takes longer texts)
+        if (db().onServer())
+            breite = std::min(breite, 29);
+        const QString bemerkung =
+            db().onServer() ? u"repeat(md5(i::text), %1 / 32 + 1)"_s : u"hex(zeroblob(%1))"_s;
         db().transaction([&] {
             db().exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                       u"WHERE i < %1) INSERT INTO kfzstamm (\"IdentNummer\", \"Gruppe\") "
                       u"SELECT 'M' || i, 'Bagger' FROM n"_s.arg(maschinen));
-            db().exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                      u"WHERE i < %1) INSERT INTO kfzvar (\"IdentNummer\", \"BelegNummer\", "
-                      u"\"Bemerkung\", \"ReparaturKosten\") SELECT 'M' || (i % %2 + 1), "
-                      u"'B' || i, substr(hex(zeroblob(%3)), 1, %3) || 'ä', i * 1.25 FROM n"_s
-                          .arg(maschinen * zeilen)
-                          .arg(maschinen)
-                          .arg(breite));
+            db().exec(
+                u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                u"WHERE i < %1) INSERT INTO kfzvar (\"IdentNummer\", \"BelegNummer\", "
+                u"\"Bemerkung\", \"ReparaturKosten\") SELECT 'M' || (i % %2 + 1), "
+                u"'B' || i, substr(%4, 1, %3) || 'ä', i * 1.25 FROM n"_s.arg(maschinen * zeilen)
+                    .arg(maschinen)
+                    .arg(breite)
+                    .arg(bemerkung.arg(breite)));
         });
+    }
+
+    // Every row of every table of the program with its row id, as the engine reads them
+    // from either store.
+    QStringList stand()
+    {
+        QStringList tabellen;
+        for (const engine::TableDef& def : data::tableDefs())
+            tabellen << engine::sqlTableName(def.name);
+        QStringList zeilen;
+        for (const QString& t : tabellen) {
+            if (!db().hasTable(t))
+                continue;
+            QSqlQuery& q = db().prepared(
+                u"SELECT rowid, * FROM %1 ORDER BY rowid"_s.arg(engine::Database::quoted(t)));
+            db().exec(q);
+            while (q.next()) {
+                QStringList werte{t};
+                for (int i = 0; i < q.record().count(); ++i)
+                    werte << q.value(i).toString();
+                zeilen << werte.join(u'|');
+            }
+            q.finish();
+        }
+        return zeilen;
+    }
+
+    // The ending of the backups of this run's store.
+    QString endung() { return db().onServer() ? u".dump"_s : u".sqlite"_s; }
+
+    // Puts a backup in place as the program does: the database closed, then the file
+    // swapped or the server's database restored.
+    void zurueckspielen(const QString& sicherung)
+    {
+        const bool server = db().onServer();
+        const engine::ServerAddress adresse = db().server();
+        const QString datei = datenDatei();
+        session().closeDatabases();
+        if (server)
+            exchange::datenbankErsetzen(adresse, sicherung);
+        else
+            exchange::dateiErsetzen(datei, sicherung);
     }
 
     testutil::TempDataDir install_;
 };
+
+// Skips a test of the dump of a server database in the file run.
+#define NUR_AUF_SERVER()                                                                           \
+    if (!::testutil::onTestServer())                                                               \
+    GTEST_SKIP() << "only a server database is dumped"
 
 // What a file holds: every row of every table with its row id, table by table. Read
 // through a connection that may write, so that its close leaves no -wal behind.
@@ -104,6 +161,22 @@ inline QStringList eintraege(const QString& ordner)
 {
     return QDir(ordner).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                                   QDir::Name);
+}
+
+// Damage done to a backup: bytes written over at a place, or the whole file replaced.
+inline void ueberschreiben(const QString& datei, qint64 stelle, const QByteArray& bytes)
+{
+    QFile f(datei);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(stelle));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+inline void neuSchreiben(const QString& datei, const QByteArray& bytes)
+{
+    QFile f(datei);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 // The text of the DatabaseError that `f` throws; empty when it throws none.

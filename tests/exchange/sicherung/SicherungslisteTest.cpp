@@ -76,6 +76,41 @@ TEST_F(SicherungslisteTest, AufraeumenLoeschtNurAlteAutomatische)
     }
 }
 
+// A folder that served a data file and then a server: each kind keeps its own newest
+// automatic backups, and the list tells the kinds apart.
+TEST(Sicherungsformate, DumpsUndDateienWerdenGetrenntGezaehlt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList dateien{
+        u"Kestrova_2026-03-01_10-00-00_auto.sqlite"_s,
+        u"Kestrova_2026-03-02_10-00-00_auto.sqlite"_s,
+        u"Kestrova_2026-04-01_10-00-00_auto.dump"_s,
+        u"Kestrova_2026-04-02_10-00-00_auto.dump"_s,
+        u"Kestrova_2026-04-03_10-00-00_auto.dump"_s,
+        u"Kestrova_2026-04-04_10-00-00.dump"_s,
+        u"Kestrova_2026-04-05_10-00-00_auto.dump.bak"_s,
+    };
+    for (const QString& d : dateien) {
+        QFile f(dir.filePath(d));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList formate;
+    for (const exchange::Sicherung& s : exchange::sicherungen(dir.path()))
+        formate << QFileInfo(s.datei).fileName() + u' ' +
+                       (s.format == exchange::Sicherungsformat::Server ? u"Server"_s : u"Datei"_s);
+    EXPECT_EQ(formate, (QStringList{dateien[5] + u" Server"_s, dateien[4] + u" Server"_s,
+                                    dateien[3] + u" Server"_s, dateien[2] + u" Server"_s,
+                                    dateien[1] + u" Datei"_s, dateien[0] + u" Datei"_s}));
+
+    exchange::automatischeAufraeumen(dir.path(), 2);
+    QStringList erwartet{dateien[0], dateien[1], dateien[3], dateien[4], dateien[5], dateien[6]};
+    erwartet.sort();
+    EXPECT_EQ(eintraege(dir.path()), erwartet);
+    EXPECT_EQ(exchange::sicherungsformat(dateien[5]), exchange::Sicherungsformat::Server);
+    EXPECT_EQ(exchange::sicherungsformat(dateien[0]), exchange::Sicherungsformat::Datei);
+}
+
 TEST(Sicherungseinstellungen, VorgabenUndGrenzen)
 {
     // the test settings file outlives the run: start from nothing

@@ -27,6 +27,7 @@ void schreiben(const QString& datei, qint64 stelle, const QByteArray& inhalt, bo
 // nothing into the file, sound or damaged.
 TEST_F(SicherungTest, StartpruefungErkenntJedenDateifehlerOhneZuSchreiben)
 {
+    SKIP_ON_SERVER("a start-up check");
     fuellen(40, 50, 120);
     const QString datei = datenDatei();
     session().closeDatabases();
@@ -84,6 +85,7 @@ TEST_F(SicherungTest, StartpruefungErkenntJedenDateifehlerOhneZuSchreiben)
 
 TEST_F(SicherungTest, StartpruefungMeldetDieSperreEinesAnderenProgramms)
 {
+    SKIP_ON_SERVER("a start-up check");
     fuellen(2, 2);
     const QString datei = datenDatei();
     session().closeDatabases();
@@ -107,6 +109,7 @@ TEST_F(SicherungTest, StartpruefungMeldetDieSperreEinesAnderenProgramms)
 
 TEST_F(SicherungTest, EineBeschaedigteDateiWeichtDerLetztenGutenSicherung)
 {
+    SKIP_ON_SERVER("a start-up check");
     fuellen(3, 2);
     const QString alt = exchange::sichern(db(), ordner(), exchange::Sicherungsart::Automatisch);
     const QString datei = datenDatei();

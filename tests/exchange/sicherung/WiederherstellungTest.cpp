@@ -6,6 +6,7 @@ namespace {
 
 TEST_F(SicherungTest, WiederherstellenBringtDenGesichertenStandZurueck)
 {
+    SKIP_ON_SERVER("a file swapped in the data directory");
     fuellen(5, 5);
     const QString datei = datenDatei();
     const QString sicherung = exchange::sichern(db(), ordner(), exchange::Sicherungsart::Manuell);
@@ -24,10 +25,40 @@ TEST_F(SicherungTest, WiederherstellenBringtDenGesichertenStandZurueck)
     EXPECT_EQ(inhalt(datei).size(), gesichert.size() + 1);
 }
 
+// The way back from a backup, on either store: a machine deleted after it comes back with
+// its cost lines and their row ids, a machine added after it goes, and so does the log of an
+// import made after it (it would name rows the backup does not have).
+TEST_F(SicherungTest, ZurueckspielenBringtEineGeloeschteMaschineZurueck)
+{
+    fuellen(5, 5);
+    // gaps in the row ids: a restore that renumbers rows would break the import's undo log
+    db().exec(u"DELETE FROM kfzvar WHERE rowid % 3 = 0"_s);
+    const QString sicherung = exchange::sichern(db(), ordner(), exchange::Sicherungsart::Manuell);
+    const QStringList gesichert = stand();
+    ASSERT_EQ(gesichert.filter(u"kfzstamm|"_s).size(), 5);
+
+    db().exec(u"DELETE FROM kfzvar WHERE \"IdentNummer\" = 'M2'"_s);
+    db().exec(u"DELETE FROM kfzstamm WHERE \"IdentNummer\" = 'M2'"_s);
+    db().exec(u"INSERT INTO kfzstamm (\"IdentNummer\") VALUES ('NEU')"_s);
+    db().exec(u"CREATE TABLE importstapel (Stapel INTEGER, Bezeichnung TEXT)"_s);
+    db().exec(u"INSERT INTO importstapel VALUES (1, 'nach der Sicherung')"_s);
+    ASSERT_NE(stand(), gesichert);
+
+    zurueckspielen(sicherung);
+
+    EXPECT_EQ(stand(), gesichert);
+    EXPECT_FALSE(db().hasTable(u"importstapel"_s));
+    // and the engine works on it as before, new rows past the restored ones
+    db().exec(u"INSERT INTO kfzstamm (\"IdentNummer\") VALUES ('NACHHER')"_s);
+    db().exec(u"INSERT INTO kfzvar (\"IdentNummer\", \"ReparaturKosten\") VALUES ('M2', 1)"_s);
+    EXPECT_EQ(stand().size(), gesichert.size() + 2);
+}
+
 // A restore that cannot be done keeps every row of the data file, and nothing of the
 // attempt is left in the data directory.
 TEST_F(SicherungTest, MisslungeneWiederherstellungLaesstDieDatenUnveraendert)
 {
+    SKIP_ON_SERVER("a file swapped in the data directory");
     fuellen(5, 5);
     const QString datei = datenDatei();
     const QString gut = exchange::sichern(db(), ordner(), exchange::Sicherungsart::Manuell);
