@@ -159,8 +159,9 @@ private:
     ServerAddress server_;
     QString filePath_;
     QString connectionName_;
-    qint64 dataVersion_ = -1;     // SQLite's data_version at the last look
-    mutable bool broken_ = false; // the server connection was lost
+    qint64 dataVersion_ = -1;               // SQLite's data_version at the last look
+    mutable bool broken_ = false;           // the server connection was lost
+    QMetaObject::Connection notifications_; // the server's change notices
     bool reconnecting_ = false;
     QHash<QString, TableSchema> schemas_;
     QHash<QString, QSqlQuery> statements_;
