@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 
 #include <array>
+#include <cmath>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -38,44 +39,40 @@ const QStringList monatsBetraege{
 }
 
 // The same figures by hand: one GROUP BY over machines and month rows, the rows inserted in
-// one transaction, the park totals in fixed point.
+// one transaction of the private file, the park totals in fixed point.
 class PlainFleet {
 public:
-    explicit PlainFleet(const QString& file) : name_(u"bench-plain-fleet"_s)
+    explicit PlainFleet(const Store& store) : plain_(store, u"bench-plain-fleet"_s)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name_);
-        db.setDatabaseName(file);
-        if (!db.open())
-            fail(file, db.lastError());
+        // a server groups by every column it shows (its key is the row id, not the number)
+        // and knows no TOTAL
         QStringList totals;
         for (const QString& f : monatsBetraege)
-            totals << u"TOTAL(m.\"%1\")"_s.arg(f);
-        select_ =
-            u"SELECT s.\"IdentNummer\", s.\"Bezeichnung1\", s.\"Gruppe\", s.\"Standort\", %1 "
-            "FROM kfzstamm s LEFT JOIN kfzmonat m ON m.\"IdentNummer\" = s.\"IdentNummer\" "
-            "GROUP BY s.\"IdentNummer\" ORDER BY s.\"IdentNummer\""_s.arg(totals.join(u", "_s));
+            totals << (plain_.onServer() ? u"COALESCE(SUM(m.\"%1\"), 0)"_s : u"TOTAL(m.\"%1\")"_s)
+                          .arg(f);
+        select_ = u"SELECT s.\"IdentNummer\", s.\"Bezeichnung1\", s.\"Gruppe\", s.\"Standort\", %1 "
+                  "FROM kfzstamm s LEFT JOIN kfzmonat m ON m.\"IdentNummer\" = s.\"IdentNummer\" "
+                  "GROUP BY %2 ORDER BY s.\"IdentNummer\""_s.arg(
+                      totals.join(u", "_s),
+                      plain_.onServer()
+                          ? u"s.\"IdentNummer\", s.\"Bezeichnung1\", s.\"Gruppe\", s.\"Standort\""_s
+                          : u"s.\"IdentNummer\""_s);
         QStringList columns{u"\"KfzNr\""_s, u"\"Info\""_s, u"\"Gruppe\""_s, u"\"Kostenstelle\""_s};
         for (const QString& f : arbeitsBetraege)
             columns << u"\"%1\""_s.arg(f);
         insert_ = u"INSERT INTO kfzfukst (%1) VALUES (?%2)"_s.arg(columns.join(u", "_s),
                                                                   u", ?"_s.repeated(13));
     }
-    ~PlainFleet()
-    {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
-
     // Computes and writes the work table; returns the rows. `rows` receives the amounts.
     qint64 run(QList<std::array<double, 10>>* rows = nullptr)
     {
-        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        QSqlDatabase db = plain_.priv();
         if (!db.transaction())
             fail(u"BEGIN"_s, db.lastError());
         QSqlQuery clear(db);
         if (!clear.exec(u"DELETE FROM kfzfukst"_s))
             fail(u"DELETE"_s, clear.lastError());
-        QSqlQuery select(db);
+        QSqlQuery select(plain_.shared());
         select.setForwardOnly(true);
         QSqlQuery insert(db);
         if (!select.exec(select_))
@@ -110,13 +107,14 @@ public:
     }
 
 private:
-    QString name_, select_, insert_;
+    PlainConnections plain_;
+    QString select_, insert_;
     qint64 sink_ = 0;
 };
 
 } // namespace
 
-Figure fleetFigure(const QString& file, const ParkSize& size, int runs)
+Figure fleetFigure(const Store& store, const ParkSize& size, int runs)
 {
     TDataModule1 module;
     for (engine::Table* t : module.startTables())
@@ -125,7 +123,7 @@ Figure fleetFigure(const QString& file, const ParkSize& size, int runs)
                                      t->objectName().toStdString());
     TFuhrparkKostenFormular fenster(u"2020"_s, 12);
     fenster.setItemIndex(0); // "Alle"
-    PlainFleet plain(file);
+    PlainFleet plain(store);
 
     engine::Table* arbeit = module.TTblFuhrparkKosten;
     Side engineSide{[] {},
@@ -138,7 +136,10 @@ Figure fleetFigure(const QString& file, const ParkSize& size, int runs)
         compare(u"(g) fleet computation 'Alle' over the whole park"_s, runs, engineSide, plainSide);
 
     // Both ways must give the same doubles, row by row: the engine adds each machine's month
-    // rows in key order as the plain TOTAL over the join does.
+    // rows in key order as the plain TOTAL over the join does. A server's SUM adds a group's
+    // rows in the order its plan meets them, so there the last bits may differ; the amounts
+    // must still agree to far less than a cent.
+    const double tolerance = store.onServer() ? 1e-6 : 0.0;
     QList<std::array<double, 10>> expected;
     plain.run(&expected);
     fenster.BerechneFuhrparkKosten();
@@ -149,10 +150,13 @@ Figure fleetFigure(const QString& file, const ParkSize& size, int runs)
         fields << arbeit->fieldByName(f);
     for (int row = 0; row < arbeit->recordCount(); ++row)
         for (int i = 0; i < 10; ++i)
-            if (arbeit->storedValueAt(row, *fields[i]).toDouble() != expected[row][std::size_t(i)])
+            if (std::abs(arbeit->storedValueAt(row, *fields[i]).toDouble() -
+                         expected[row][std::size_t(i)]) > tolerance)
                 throw std::runtime_error(
-                    u"fleet figure: row %1, %2 differs from plain SQL"_s.arg(row)
+                    u"fleet figure: row %1, %2 differs from plain SQL: %3 against %4"_s.arg(row)
                         .arg(arbeitsBetraege[i])
+                        .arg(arbeit->storedValueAt(row, *fields[i]).toDouble(), 0, 'g', 17)
+                        .arg(expected[row][std::size_t(i)], 0, 'g', 17)
                         .toStdString());
     return figure;
 }

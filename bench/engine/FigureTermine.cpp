@@ -41,16 +41,17 @@ QString quotedList(const QStringList& names)
 
 // What a developer writes by hand: empty the work table, read the machines in key order,
 // test each appointment against the reference date (ISO dates compare as text) and insert
-// the due rows, all in one transaction. Returns the rows inserted.
-qint64 plainScan(QSqlDatabase& db, const QDate& stichtag)
+// the due rows, all in one transaction of the private file. Returns the rows inserted.
+qint64 plainScan(const PlainConnections& plain, const QDate& stichtag)
 {
+    QSqlDatabase db = plain.priv();
     const QString heute = stichtag.toString(Qt::ISODate);
     const QStringList kopf{u"IdentNummer"_s, u"Gruppe"_s, u"Bezeichnung1"_s};
     if (!db.transaction())
         throw std::runtime_error("BEGIN: " + db.lastError().text().toStdString());
     QSqlQuery leeren(db);
     check(leeren.exec(u"DELETE FROM termine"_s), leeren);
-    QSqlQuery maschinen(db);
+    QSqlQuery maschinen(plain.shared());
     maschinen.setForwardOnly(true);
     check(maschinen.exec(
               u"SELECT %1, \"Betriebsstunden\" FROM kfzstamm ORDER BY \"IdentNummer\""_s.arg(
@@ -95,7 +96,7 @@ qint64 plainScan(QSqlDatabase& db, const QDate& stichtag)
 
 } // namespace
 
-Figure dueScanFigure(const QString& databaseFile, int runs)
+Figure dueScanFigure(const Store& store, int runs)
 {
     TDataModule1 module;
     for (engine::Table* t : module.startTables())
@@ -112,20 +113,16 @@ Figure dueScanFigure(const QString& databaseFile, int runs)
                     },
                     [] { QCoreApplication::processEvents(); }};
 
-    const QString name = u"bench-plain-termine"_s;
     Figure figure;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(databaseFile);
-        if (!db.open())
-            throw std::runtime_error(db.lastError().text().toStdString());
-        QSqlQuery pragma(db);
-        check(pragma.exec(u"PRAGMA synchronous=FULL"_s), pragma); // as the engine writes
-        Side plainSide{[] {}, [&] { return plainScan(db, fenster.Stichtag()); }};
+        PlainConnections plain(store, u"bench-plain-termine"_s);
+        {
+            QSqlQuery pragma(plain.priv());
+            check(pragma.exec(u"PRAGMA synchronous=FULL"_s), pragma); // as the engine writes
+        }
+        Side plainSide{[] {}, [&] { return plainScan(plain, fenster.Stichtag()); }};
         figure = compare(u"(f) due scan 'Alle' over the whole park"_s, runs, engineSide, plainSide);
-        db.close();
     }
-    QSqlDatabase::removeDatabase(name);
     fenster.hide();
     return figure;
 }

@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -52,17 +53,10 @@ QString selectAll(const QString& tableName, const QString& where = {})
     return sql;
 }
 
-QSqlDatabase openPlain(const QString& name, const QString& file)
+void removeConnection(const QString& name)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-    db.setDatabaseName(file);
-    if (!db.open())
-        throw std::runtime_error((file + u": "_s + db.lastError().text()).toStdString());
-    return db;
-}
-
-void closePlain(const QString& name)
-{
+    if (!QSqlDatabase::contains(name))
+        return;
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
 }
@@ -108,9 +102,10 @@ const QStringList yearsToFilter{u"2004"_s, u"1995"_s, u"1998"_s, u"2001"_s, u"20
                                 u"2013"_s, u"2016"_s, u"2019"_s, u"2020"_s, u"1996"_s};
 
 // The eleven tables of a start, as plain SQL: the main table, the first machine's
-// details, the small tables.
-qint64 plainStart(const QSqlDatabase& db)
+// details, the small tables, the private ones from the private connection.
+qint64 plainStart(const PlainConnections& plain)
 {
+    const QSqlDatabase db = plain.shared();
     qint64 rows = 0;
     QString first;
     {
@@ -138,7 +133,8 @@ qint64 plainStart(const QSqlDatabase& db)
     for (const QString& table :
          {u"TerminKz.db"_s, u"Termine.DB"_s, u"Kfzsyspr.DB"_s, u"Kfzsyste.DB"_s, u"KfzGruppe.db"_s,
           u"HILFE.DB"_s, u"KfzStort.db"_s}) {
-        auto q = prepare(db, selectAll(table));
+        const bool privat = table == u"Termine.DB"_s || table == u"Kfzsyspr.DB"_s;
+        auto q = prepare(privat ? plain.priv() : db, selectAll(table));
         rows += walk(*q, false);
     }
     return rows;
@@ -146,7 +142,32 @@ qint64 plainStart(const QSqlDatabase& db)
 
 } // namespace
 
-QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, const QString& only)
+PlainConnections::PlainConnections(const Store& store, const QString& name)
+    : sharedName_(name), privateName_(store.onServer() ? name + u"-privat"_s : name)
+{
+    if (store.onServer())
+        openServerConnection(sharedName_, store.server);
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, privateName_);
+        db.setDatabaseName(store.privateFile);
+        if (!db.open())
+            failure = store.privateFile + u": "_s + db.lastError().text();
+    }
+    if (!failure.isEmpty()) {
+        removeConnection(sharedName_);
+        removeConnection(privateName_);
+        throw std::runtime_error(failure.toStdString());
+    }
+}
+
+PlainConnections::~PlainConnections()
+{
+    removeConnection(sharedName_);
+    removeConnection(privateName_);
+}
+
+QList<Figure> runFigures(const Store& store, const ParkSize& size, int runs, const QString& only)
 {
     auto wanted = [&](QChar letter) { return only.isEmpty() || only.contains(letter); };
     QList<Figure> figures;
@@ -172,17 +193,21 @@ QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, co
                             // the program ends here; the next start opens a new connection
                             engine::Session::defaultSession().closeDatabases();
                         }};
-        const QString name = u"bench-plain-start"_s;
-        Side plainSide{[] {}, [&] { return plainStart(openPlain(name, file)); },
-                       [&] { closePlain(name); }};
+        std::optional<PlainConnections> start;
+        Side plainSide{[] {},
+                       [&] {
+                           start.emplace(store, u"bench-plain-start"_s);
+                           return plainStart(*start);
+                       },
+                       [&] { start.reset(); }};
         figures << compare(u"(a) start: data module, first machine, counts"_s, runs, engineSide,
                            plainSide);
     }
     // before the walks' data module: the window works on the one data module there is
     if (wanted(u'f'))
-        figures << dueScanFigure(file, runs);
+        figures << dueScanFigure(store, runs);
     if (wanted(u'g'))
-        figures << fleetFigure(file, size, runs); // its own data module, gone before the next
+        figures << fleetFigure(store, size, runs); // its own data module, gone before the next
     if (!(wanted(u'b') || wanted(u'c') || wanted(u'd') || wanted(u'e')))
         return figures;
 
@@ -196,8 +221,8 @@ QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, co
     Table* costs = module.TTblVarKosten;
     Table* months = module.TTblMonatKosten;
     Table* history = module.TTblHistorie;
-    const QString plainName = u"bench-plain"_s;
-    QSqlDatabase plain = openPlain(plainName, file);
+    PlainConnections connections(store, u"bench-plain"_s);
+    const QSqlDatabase plain = connections.shared();
     const QString heavy = machineId(size.heavyMachine);
     {
         auto allMachines = prepare(plain, selectAll(u"KfzStamm.db"_s));
@@ -301,8 +326,6 @@ QList<Figure> runFigures(const QString& file, const ParkSize& size, int runs, co
                 engineSide, plainSide);
         }
     }
-    plain = QSqlDatabase();
-    closePlain(plainName);
     return figures;
 }
 

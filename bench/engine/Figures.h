@@ -3,13 +3,46 @@
 #include "ParkData.h"
 #include "Timing.h"
 
+#include "engine/Database.h"
+
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 namespace bench {
 
+/// Where a run of the figures finds its data: the shared alias in a SQLite file or on a
+/// PostgreSQL server, the private alias (the work tables Termine and KfzFuKst, the private
+/// settings) always in a file. The engine reaches them through the aliases registered for
+/// the run; the plain side opens them itself.
+struct Store {
+    QString sharedFile;           ///< empty when the shared data is on the server
+    engine::ServerAddress server; ///< where it is then
+    QString privateFile;
+    bool onServer() const { return sharedFile.isEmpty(); }
+    static Store file(const QString& databaseFile) { return {databaseFile, {}, databaseFile}; }
+};
+
+/// The plain side's connections to a store: one to the shared data (QSQLITE, or QPSQL on the
+/// server) and one to the private file, the same connection when both are in one file.
+/// Closed and removed when the object goes, so every query on them must be gone by then.
+class PlainConnections {
+public:
+    PlainConnections(const Store& store, const QString& name);
+    ~PlainConnections();
+    PlainConnections(const PlainConnections&) = delete;
+    PlainConnections& operator=(const PlainConnections&) = delete;
+
+    QSqlDatabase shared() const { return QSqlDatabase::database(sharedName_, false); }
+    QSqlDatabase priv() const { return QSqlDatabase::database(privateName_, false); }
+    bool onServer() const { return sharedName_ != privateName_; }
+
+private:
+    QString sharedName_, privateName_;
+};
+
 /// The figures of the engine bench, each the engine beside plain QtSql doing the same work
-/// on the same file:
+/// on the same store:
 ///
 ///   a  start: the data module opens its eleven tables, reads the first machine and the
 ///      record counts; plain: a connection and the same SELECTs
@@ -22,13 +55,14 @@ namespace bench {
 ///   g  the fleet-cost window's computation over the whole park ("Alle"); plain: one
 ///      GROUP BY over machines and month rows and the rows inserted into KfzFuKst.db
 ///
+/// With the shared data on a server the plain side reads it through QPSQL in the server's
+/// dialect and writes the work tables into the private file, as the engine does.
 /// `only` picks figures by letter ("bd"); empty runs all of them.
-QList<Figure> runFigures(const QString& databaseFile, const ParkSize& size, int runs,
-                         const QString& only);
+QList<Figure> runFigures(const Store& store, const ParkSize& size, int runs, const QString& only);
 
 /// Figure f, on a data module and a due-appointment window of its own.
-Figure dueScanFigure(const QString& databaseFile, int runs);
+Figure dueScanFigure(const Store& store, int runs);
 /// Figure g (FigureFuhrpark.cpp). Throws when the two ways do not give the same figures.
-Figure fleetFigure(const QString& databaseFile, const ParkSize& size, int runs);
+Figure fleetFigure(const Store& store, const ParkSize& size, int runs);
 
 } // namespace bench

@@ -4,6 +4,7 @@
 #include "engine/Database.h"
 #include "engine/Session.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,35 +65,78 @@ const QStringList monthCostColumns{
     throw std::runtime_error((what + u": "_s + error.text()).toStdString());
 }
 
-// One prepared INSERT, bound by position.
+// One prepared INSERT, bound by position. With more than one row per statement the rows are
+// sent in groups of that many (a multi-row VALUES list), which spares a server a round trip
+// per row; finish() sends what is left.
 class Inserter {
 public:
-    Inserter(const QSqlDatabase& db, const QString& table, const QStringList& columns)
-        : query_(db), width_(int(columns.size()))
+    Inserter(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+             int rowsPerStatement = 1)
+        : db_(db), width_(int(columns.size())), rowsPerStatement_(std::max(1, rowsPerStatement)),
+          query_(db)
     {
-        QStringList quoted, marks;
-        for (const QString& c : columns) {
+        QStringList quoted;
+        for (const QString& c : columns)
             quoted << engine::Database::quoted(c);
-            marks << u"?"_s;
-        }
-        sql_ = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(engine::Database::quoted(table),
-                                                        quoted.join(u", "_s), marks.join(u", "_s));
-        if (!query_.prepare(sql_))
-            fail(sql_, query_.lastError());
+        head_ = u"INSERT INTO %1 (%2) VALUES "_s.arg(engine::Database::quoted(table),
+                                                     quoted.join(u", "_s));
+        prepare(query_, rowsPerStatement_);
     }
-
     void row(const std::vector<QVariant>& values)
     {
-        for (int i = 0; i < width_; ++i)
-            query_.bindValue(i, values[std::size_t(i)]);
-        if (!query_.exec())
-            fail(sql_, query_.lastError());
+        if (rowsPerStatement_ == 1) {
+            for (int i = 0; i < width_; ++i)
+                query_.bindValue(i, values[std::size_t(i)]);
+            run(query_);
+            return;
+        }
+        pending_.insert(pending_.end(), values.begin(), values.begin() + width_);
+        if (pending_.size() == std::size_t(width_) * std::size_t(rowsPerStatement_)) {
+            bindPending(query_);
+            run(query_);
+        }
+    }
+
+    /// Sends the rows still waiting; must be called after the last row.
+    void finish()
+    {
+        if (pending_.empty())
+            return;
+        QSqlQuery rest(db_);
+        prepare(rest, int(pending_.size() / std::size_t(width_)));
+        bindPending(rest);
+        run(rest);
     }
 
 private:
-    QSqlQuery query_;
-    QString sql_;
+    void prepare(QSqlQuery& q, int rows)
+    {
+        const QString marks = u'(' + u"?, "_s.repeated(width_ - 1) + u"?)"_s;
+        QStringList groups;
+        for (int r = 0; r < rows; ++r)
+            groups << marks;
+        const QString sql = head_ + groups.join(u", "_s);
+        if (!q.prepare(sql))
+            fail(head_, q.lastError());
+    }
+    void bindPending(QSqlQuery& q)
+    {
+        for (std::size_t i = 0; i < pending_.size(); ++i)
+            q.bindValue(int(i), pending_[i]);
+        pending_.clear();
+    }
+    void run(QSqlQuery& q)
+    {
+        if (!q.exec())
+            fail(head_, q.lastError());
+    }
+
+    QSqlDatabase db_;
     int width_;
+    int rowsPerStatement_;
+    QString head_;
+    QSqlQuery query_;
+    std::vector<QVariant> pending_;
 };
 
 class Random {
@@ -125,7 +169,7 @@ void exec(QSqlDatabase& db, const QString& sql)
         fail(sql, q.lastError());
 }
 
-void fillMachines(QSqlDatabase& db, const ParkSize& size, Random& rnd)
+void fillMachines(QSqlDatabase& db, const ParkSize& size, Random& rnd, int batch)
 {
     QStringList columns{u"IdentNummer"_s,
                         u"Gruppe"_s,
@@ -151,7 +195,7 @@ void fillMachines(QSqlDatabase& db, const ParkSize& size, Random& rnd)
                         u"Freifeld1"_s,
                         u"Freifeld2"_s,
                         u"Memo"_s};
-    Inserter machines(db, u"kfzstamm"_s, columns);
+    Inserter machines(db, u"kfzstamm"_s, columns, batch);
     // Appointments around the day the park is built: each date is due with about 5 %, and
     // every twentieth machine has passed its hours limit, so that about 30 % of the
     // machines have something due.
@@ -190,22 +234,25 @@ void fillMachines(QSqlDatabase& db, const ParkSize& size, Random& rnd)
                      : QVariant();
         machines.row(v);
     }
-    Inserter groupRows(db, u"kfzgruppe"_s, {u"Gruppe"_s});
+    machines.finish();
+    Inserter groupRows(db, u"kfzgruppe"_s, {u"Gruppe"_s}, batch);
     for (const QString& g : groups)
         groupRows.row({g});
-    Inserter siteRows(db, u"kfzstort"_s, {u"Standort"_s});
+    groupRows.finish();
+    Inserter siteRows(db, u"kfzstort"_s, {u"Standort"_s}, batch);
     for (const QString& s : sites)
         siteRows.row({s});
+    siteRows.finish();
 }
 
 // Cost lines in key order (machine, voucher date), one cost column booked per line.
-void fillCostLines(QSqlDatabase& db, const ParkSize& size, Random& rnd)
+void fillCostLines(QSqlDatabase& db, const ParkSize& size, Random& rnd, int batch)
 {
     QStringList columns{u"IdentNummer"_s, u"BelegDatum"_s, u"BelegNummer"_s, u"Betriebsstunden"_s};
     columns += costColumns;
     columns += QStringList{u"BenzinLiter"_s, u"Bemerkung"_s, u"Monat"_s, u"Jahr"_s,
                            u"NachschlagDummyFeld"_s};
-    Inserter lines(db, u"kfzvar"_s, columns);
+    Inserter lines(db, u"kfzvar"_s, columns, batch);
 
     const qint64 from = QDate(1995, 1, 1).toJulianDay();
     const qint64 to = QDate(2020, 12, 31).toJulianDay();
@@ -251,15 +298,16 @@ void fillCostLines(QSqlDatabase& db, const ParkSize& size, Random& rnd)
             lines.row(v);
         }
     }
+    lines.finish();
 }
 
-void fillMonths(QSqlDatabase& db, const ParkSize& size, Random& rnd)
+void fillMonths(QSqlDatabase& db, const ParkSize& size, Random& rnd, int batch)
 {
     QStringList columns{u"IdentNummer"_s, u"AuswJahr"_s, u"AuswMonatNum"_s, u"AuswMonatText"_s,
                         u"GesamtKosten"_s};
     columns += monthCostColumns;
     columns += QStringList{u"VerbrauchLiter"_s, u"Betriebsstunden"_s};
-    Inserter months(db, u"kfzmonat"_s, columns);
+    Inserter months(db, u"kfzmonat"_s, columns, batch);
     std::vector<QVariant> v(std::size_t(columns.size()));
     const int firstYear = 2021 - size.monthYears;
     for (int n = 1; n <= size.machines; ++n) {
@@ -290,13 +338,14 @@ void fillMonths(QSqlDatabase& db, const ParkSize& size, Random& rnd)
             }
         }
     }
+    months.finish();
 }
 
-void fillHistory(QSqlDatabase& db, const ParkSize& size, Random& rnd)
+void fillHistory(QSqlDatabase& db, const ParkSize& size, Random& rnd, int batch)
 {
-    Inserter history(
-        db, u"kfzhisto"_s,
-        {u"KfzNr"_s, u"Datum"_s, u"Kosten"_s, u"Reserve1"_s, u"Reserve2"_s, u"Info"_s});
+    Inserter history(db, u"kfzhisto"_s,
+                     {u"KfzNr"_s, u"Datum"_s, u"Kosten"_s, u"Reserve1"_s, u"Reserve2"_s, u"Info"_s},
+                     batch);
     std::vector<QVariant> v(6);
     for (int n = 1; n <= size.machines; ++n) {
         QDate date = QDate(1995, 1, 1).addDays(rnd.between(0, 3000));
@@ -312,9 +361,42 @@ void fillHistory(QSqlDatabase& db, const ParkSize& size, Random& rnd)
             date = date.addDays(rnd.between(200, 1500));
         }
     }
+    history.finish();
 }
 
+// The whole park into the tables of `db`, in the caller's transaction. The rows and their
+// order are the same whatever the store, so both stores hold the same park.
+void fillPark(QSqlDatabase& db, const ParkSize& size, int batch)
+{
+    Random rnd;
+    fillMachines(db, size, rnd, batch);
+    fillCostLines(db, size, rnd, batch);
+    fillMonths(db, size, rnd, batch);
+    fillHistory(db, size, rnd, batch);
+}
+
+// Rows per INSERT on a server: a few hundred rows spare as many round trips and stay far
+// below the server's limit of 65535 bound values (the widest table has 24 columns).
+constexpr int serverRowsPerStatement = 250;
+
 } // namespace
+
+QSqlDatabase openServerConnection(const QString& name, const engine::ServerAddress& server)
+{
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.user);
+        db.setDatabaseName(server.database);
+        if (db.open())
+            return db;
+        error = db.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(name);
+    throw std::runtime_error((server.display() + u": "_s + error).toStdString());
+}
 
 QString machineId(int number)
 {
@@ -353,14 +435,38 @@ double buildPark(const ParkSize& size)
         exec(db, u"PRAGMA cache_size=-262144"_s);
         if (!db.transaction())
             fail(u"BEGIN"_s, db.lastError());
-        Random rnd;
-        fillMachines(db, size, rnd);
-        fillCostLines(db, size, rnd);
-        fillMonths(db, size, rnd);
-        fillHistory(db, size, rnd);
+        fillPark(db, size, 1);
         if (!db.commit())
             fail(u"COMMIT"_s, db.lastError());
         exec(db, u"PRAGMA journal_mode=WAL"_s); // as the engine keeps it
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return double(timer.elapsed()) / 1000;
+}
+
+double buildServerPark(const ParkSize& size)
+{
+    QElapsedTimer timer;
+    timer.start();
+
+    // the data module's own layout, as a new installation on a server gets it
+    engine::Session& session = engine::Session::defaultSession();
+    session.setNewDatabaseHook(&data::createNewDatabase);
+    const engine::ServerAddress server = session.database(u"Kestrova"_s).server();
+    session.closeDatabases();
+
+    const QString name = u"bench-fill-server"_s;
+    {
+        QSqlDatabase db = openServerConnection(name, server);
+        if (!db.transaction())
+            fail(u"BEGIN"_s, db.lastError());
+        fillPark(db, size, serverRowsPerStatement);
+        if (!db.commit())
+            fail(u"COMMIT"_s, db.lastError());
+        // what the server's autovacuum does soon after a large load: the row counts and value
+        // spreads for the planner and the visibility map for index-only scans
+        exec(db, u"VACUUM (ANALYZE)"_s);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -422,6 +528,106 @@ QString openPark(const QString& keepDir, const ParkSize& size, std::unique_ptr<Q
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
     return file;
+}
+
+QString serverVariablesMissing()
+{
+    QStringList missing;
+    for (const char* name :
+         {"KESTROVA_TEST_PGHOSTADDR", "KESTROVA_TEST_PGPORT", "KESTROVA_TEST_PGUSER"})
+        if (qEnvironmentVariableIsEmpty(name))
+            missing << QString::fromLatin1(name);
+    return missing.join(u", "_s);
+}
+
+ServerPark::ServerPark(const ParkSize& size)
+{
+    if (!serverVariablesMissing().isEmpty())
+        throw std::runtime_error("no PostgreSQL server: " + serverVariablesMissing().toStdString() +
+                                 " not set");
+    server_.host = qEnvironmentVariable("KESTROVA_TEST_PGHOSTADDR");
+    server_.port = qEnvironmentVariableIntValue("KESTROVA_TEST_PGPORT");
+    server_.user = qEnvironmentVariable("KESTROVA_TEST_PGUSER");
+    server_.database = u"kestrova_bench_%1"_s.arg(QCoreApplication::applicationPid());
+    if (!tmp_.isValid())
+        throw std::runtime_error("no temporary directory: " + tmp_.errorString().toStdString());
+
+    administer(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s);
+    administer(u"CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'"_s);
+    created_ = true;
+    try {
+        build(size);
+    } catch (...) {
+        dropDatabase(); // no destructor runs for a park that was never made
+        throw;
+    }
+}
+
+void ServerPark::build(const ParkSize& size)
+{
+    // the shared alias on the server, the private one in a file of its own, as an
+    // installation with a server has them
+    const QString dataDir = tmp_.path() + u"/Datenbk"_s;
+    QDir().mkpath(dataDir);
+    qputenv("KESTROVA_ENGINE_CONFIG", QFile::encodeName(tmp_.path() + u"/engine.ini"_s));
+    engine::Session& session = engine::Session::defaultSession();
+    session.reload();
+    session.addServerAlias(u"Kestrova"_s, server_);
+    session.addStandardAlias(u"KestrovaPriv"_s, dataDir);
+    session.saveConfigFile();
+    privateFile_ = dataDir + u'/' + QString::fromLatin1(engine::Session::databaseFileName);
+
+    const double seconds = buildServerPark(size);
+    std::printf("%s\n",
+                qPrintable(u"park: %1 machines, %2 cost lines, %3 month rows, %4 history rows on "
+                           "%5; built in %6 s"_s.arg(size.machines)
+                               .arg(size.costLines)
+                               .arg(size.machines * size.monthYears * 12)
+                               .arg(size.machines * size.historyRows)
+                               .arg(server_.display())
+                               .arg(seconds, 0, 'f', 1)));
+    std::fflush(stdout);
+}
+
+ServerPark::~ServerPark()
+{
+    dropDatabase();
+}
+
+void ServerPark::dropDatabase()
+{
+    // the engine's connections first: a database in use cannot be dropped gently
+    engine::Session::defaultSession().closeDatabases();
+    if (!created_)
+        return;
+    try {
+        administer(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s);
+        created_ = false;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "engine_bench: %s\n", e.what());
+    }
+}
+
+void ServerPark::administer(const QString& statement) const
+{
+    // CREATE and DROP DATABASE run from the server's maintenance database
+    engine::ServerAddress maintenance = server_;
+    maintenance.database = u"postgres"_s;
+    const QString name = u"bench-server-admin"_s;
+    const QString sql = statement.arg(engine::Database::quoted(server_.database));
+    QString failure;
+    {
+        QSqlDatabase db = openServerConnection(name, maintenance);
+        QSqlQuery q(db);
+        q.exec(u"SET client_min_messages = warning"_s); // no notice of a missing database
+        if (!q.exec(sql))
+            failure = sql + u": "_s + q.lastError().text();
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!failure.isEmpty())
+        throw std::runtime_error(failure.toStdString());
 }
 
 } // namespace bench

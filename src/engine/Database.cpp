@@ -552,35 +552,43 @@ QString serverColumnType(const FieldDef& field)
 
 void Database::readServerSchema(TableSchema& schema, const QString& tableName)
 {
-    QSqlQuery& c = prepared(
-        QStringLiteral("SELECT column_name, data_type, character_maximum_length, domain_name "
-                       "FROM information_schema.columns WHERE table_schema = current_schema() "
-                       "AND table_name = ? AND column_name <> 'rowid' ORDER BY ordinal_position"));
+    // The catalog itself, not information_schema: its views cost several times as much to
+    // plan and run, and a program start reads a dozen layouts.
+    QSqlQuery& c = prepared(QStringLiteral(
+        "SELECT a.attname, t.typname, t.typtype = 'd', a.atttypmod, "
+        "pg_catalog.format_type(a.atttypid, a.atttypmod) FROM pg_catalog.pg_attribute a "
+        "JOIN pg_catalog.pg_class r ON r.oid = a.attrelid "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = r.relnamespace "
+        "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
+        "WHERE n.nspname = current_schema() AND r.relname = ? AND r.relkind IN ('r', 'p') "
+        "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY a.attnum"));
     c.bindValue(0, schema.sqlName);
     exec(c);
     while (c.next()) {
         FieldDef def;
         def.name = c.value(0).toString();
-        const QString dataType = c.value(1).toString();
-        const QString domain = c.value(3).toString();
+        const QString typeName = c.value(1).toString();
+        const bool domain = c.value(2).toBool();
         bool known = false;
-        for (const ServerType& t : serverTypes)
-            if (domain == QLatin1String(t.domain)) {
-                def.type = t.type;
-                known = true;
-            }
-        if (!known && domain.isEmpty() && dataType == QLatin1String("character varying")) {
+        if (domain) {
+            for (const ServerType& t : serverTypes)
+                if (typeName == QLatin1String(t.domain)) {
+                    def.type = t.type;
+                    known = true;
+                }
+        } else if (typeName == QLatin1String("varchar")) {
+            // the length is kept with the 4 bytes of a text's header
             def.type = FieldType::Text;
-            def.size = c.value(2).toInt();
+            def.size = std::max(c.value(3).toInt() - 4, 0);
             known = true;
-        } else if (!known && domain.isEmpty() && dataType == QLatin1String("bigint")) {
+        } else if (typeName == QLatin1String("int8")) {
             def.type = FieldType::Integer;
             known = true;
         }
         if (!known)
             throw DatabaseError(
                 QStringLiteral("Das Feld '%1' der Tabelle '%2' hat einen unbekannten Typ '%3'")
-                    .arg(def.name, tableName, domain.isEmpty() ? dataType : domain));
+                    .arg(def.name, tableName, domain ? typeName : c.value(4).toString()));
         schema.fields.append(def);
     }
     c.finish();
@@ -614,15 +622,21 @@ const TableSchema& Database::schema(const QString& tableName)
     const QString sqlName = sqlTableName(tableName);
     if (auto it = schemas_.constFind(sqlName); it != schemas_.constEnd())
         return it.value();
-    if (!hasTable(tableName))
-        throw DatabaseError(QStringLiteral("Die Tabelle '%1' wurde in '%2' nicht gefunden")
-                                .arg(tableName, filePath_));
+    auto missing = [&] {
+        return DatabaseError(QStringLiteral("Die Tabelle '%1' wurde in '%2' nicht gefunden")
+                                 .arg(tableName, filePath_));
+    };
     TableSchema schema;
     schema.sqlName = sqlName;
     if (onServer()) {
+        // a table without fields is asked about only then: one round trip less for each
         readServerSchema(schema, tableName);
+        if (schema.fields.isEmpty() && !hasTable(tableName))
+            throw missing();
         return schemas_.insert(sqlName, schema).value();
     }
+    if (!hasTable(tableName))
+        throw missing();
     QSqlQuery q(connection());
     if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(sqlName))))
         fail(q.lastError(), tableName);

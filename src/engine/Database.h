@@ -163,8 +163,8 @@ private:
     ServerAddress server_;
     QString filePath_;
     QString connectionName_;
-    qint64 dataVersion_ = -1;     // SQLite's data_version at the last look
-    mutable bool broken_ = false; // the server connection was lost
+    qint64 dataVersion_ = -1;               // SQLite's data_version at the last look
+    mutable bool broken_ = false;           // the server connection was lost
     bool reconnecting_ = false;
     QHash<QString, TableSchema> schemas_;
     QHash<QString, QSqlQuery> statements_;

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 
 using engine::DatabaseError;
 using engine::Session;
@@ -46,6 +48,45 @@ TEST_F(EngineTest, MissingAliasOrDirectoryIsNamedInTheError)
     }
     // an unknown table is named too
     EXPECT_THROW(open(u"Nichtda.db"_s), DatabaseError);
+}
+
+TEST_F(EngineTest, TheLayoutIsReadBackAsItWasCreatedAndAnUnknownTypeIsNamed)
+{
+    engine::Table& codes = open(u"Codes.db"_s);
+    engine::Database& db = *codes.database();
+    for (const engine::TableDef& def : tables()) {
+        SCOPED_TRACE(def.name.toStdString());
+        const engine::TableSchema& schema = db.schema(def.name);
+        ASSERT_EQ(schema.fields.size(), def.fields.size());
+        for (qsizetype i = 0; i < def.fields.size(); ++i) {
+            EXPECT_EQ(schema.fields[i].name, def.fields[i].name);
+            EXPECT_TRUE(schema.fields[i].type == def.fields[i].type) << i;
+            if (def.fields[i].type == engine::FieldType::Text) {
+                EXPECT_EQ(schema.fields[i].size, def.fields[i].size);
+            }
+        }
+        ASSERT_EQ(schema.indexes.size(), def.indexes.size());
+        for (qsizetype i = 0; i < def.indexes.size(); ++i) {
+            EXPECT_EQ(schema.indexes[i].fields, def.indexes[i].fields);
+            EXPECT_EQ(schema.indexes[i].unique, def.indexes[i].unique);
+        }
+    }
+
+    // a column someone else added in a type of their own: the next reading names it
+    db.exec(testutil::onTestServer() ? u"ALTER TABLE codes ADD COLUMN \"Menge\" integer"_s
+                                     : u"ALTER TABLE codes ADD COLUMN \"Menge\" BLOB"_s);
+    codes.close();
+    Session::defaultSession().closeDatabases();
+    try {
+        open(u"Codes.db"_s);
+        FAIL() << "a table with an unknown type opened";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(u"'Menge'"_s)) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(testutil::onTestServer() ? u"'integer'"_s : u"'BLOB'"_s))
+            << qPrintable(e.message());
+    }
+    EXPECT_THROW(Session::defaultSession().database(u"Test"_s).schema(u"Fehlt.db"_s),
+                 DatabaseError);
 }
 
 TEST_F(EngineTest, ANewDatabaseIsCreatedInAnExistingDirectoryOnly)
@@ -149,6 +190,30 @@ TEST_F(EngineTest, ASecondProgramHoldingTheDataGivesAClearErrorAndKeepsTheRow)
     QSqlDatabase::removeDatabase(u"other"_s);
     t.post();
     EXPECT_EQ(column(t, u"Nr"_s), (QStringList{u"A"_s, u"B"_s}));
+}
+
+TEST_F(EngineTest, RowsAnotherProgramCommitsAreShownWhileTheProgramWaits)
+{
+    engine::Table& t = open(u"Codes.db"_s);
+    t.insertRecord({u"A"_s});
+    ASSERT_EQ(t.recordCount(), 1);
+    // the other program writes through a connection of its own; a file is looked at every
+    // few seconds, a server sends a notice at the commit
+    const QString insert = u"INSERT INTO codes (\"Code\", \"Text\") VALUES ('B', 'nebenan')"_s;
+    if (testutil::onTestServer()) {
+        testutil::TestServer::exec(insert);
+    } else {
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
+            other.setDatabaseName(dataDir() + u"/kestrova.sqlite"_s);
+            ASSERT_TRUE(other.open());
+            QSqlQuery q(other);
+            ASSERT_TRUE(q.exec(insert)) << qPrintable(q.lastError().text());
+        }
+        QSqlDatabase::removeDatabase(u"other"_s);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.recordCount() == 2; }, 10000));
+    EXPECT_EQ(column(t, u"Text"_s), (QStringList{QString(), u"nebenan"_s}));
 }
 
 TEST_F(EngineTest, ANewDatabaseIsBuiltAsideAndNeverReplacesAnotherProgramsFile)
