@@ -192,6 +192,11 @@ void Database::reconnectIfBroken()
     broken_ = false;
     setUpConnection();
     // what others changed meanwhile was not announced on the lost connection
+    touchAll();
+}
+
+void Database::touchAll()
+{
     for (const auto& [name, version] : std::map<QString, quint64>(versions_))
         touch(name, nullptr);
 }
@@ -226,15 +231,9 @@ void Database::checkForeignChanges()
 {
     if (transactionDepth_ > 0)
         return;
-    if (onServer()) {
-        // the server's notifications arrive through the event loop; a lost connection is
-        // noticed here and opened again
-        try {
-            reconnectIfBroken();
-        } catch (const DatabaseError&) {
-        }
+    // a server announces other programs' commits itself (notified())
+    if (onServer())
         return;
-    }
     QSqlQuery q(connection());
     if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
         return;
@@ -243,8 +242,7 @@ void Database::checkForeignChanges()
     const bool changed = dataVersion_ >= 0 && version != dataVersion_;
     dataVersion_ = version;
     if (changed)
-        for (const auto& [name, v] : std::map<QString, quint64>(versions_))
-            touch(name, nullptr);
+        touchAll();
 }
 
 QString Database::quoted(const QString& identifier)

@@ -69,9 +69,10 @@ public:
     /// Whether the database holds no table at all.
     bool isEmpty();
 
-    /// Looks whether other programs committed changes since the last look, and if so marks
-    /// the tables as changed (origin nullptr), so that open tables read their rows again.
-    /// Runs by itself every few seconds while an event loop runs; never inside a transaction.
+    /// Looks whether other programs committed changes to a file since the last look, and if
+    /// so marks the tables as changed (origin nullptr), so that open tables read their rows
+    /// again. Runs by itself every few seconds while an event loop runs; never inside a
+    /// transaction. A server announces such changes itself.
     void checkForeignChanges();
 
     bool hasTable(const QString& tableName);
@@ -149,6 +150,8 @@ private:
     /// A server's notification: another program committed a change of the named table.
     void notified(const QString& name, QSqlDriver::NotificationSource source,
                   const QVariant& payload);
+    /// Marks every table this program has used as changed by someone else.
+    void touchAll();
     void readServerSchema(TableSchema& schema, const QString& tableName);
     /// The field types and the change trigger's function on a server, made once.
     void createServerTypes();
@@ -163,8 +166,8 @@ private:
     ServerAddress server_;
     QString filePath_;
     QString connectionName_;
-    qint64 dataVersion_ = -1;               // SQLite's data_version at the last look
-    mutable bool broken_ = false;           // the server connection was lost
+    qint64 dataVersion_ = -1;     // SQLite's data_version at the last look
+    mutable bool broken_ = false; // the server connection was lost
     bool reconnecting_ = false;
     QHash<QString, TableSchema> schemas_;
     QHash<QString, QSqlQuery> statements_;
