@@ -12,6 +12,7 @@
 #include "engine/Errors.h"
 #include "ui_TerminFormular.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QLocale>
 #include <QProgressBar>
@@ -56,6 +57,13 @@ TTerminFormular::TTerminFormular(QWidget* parent)
     connect(ui->TBitBtnTermineDrucken, &QPushButton::clicked, this,
             dbui::guard([this] { TBitBtnTermineDruckenClick(); }));
     connect(ui->TBitBtnOk, &QPushButton::clicked, this, dbui::guard([this] { accept(); }));
+    connect(ui->BtnTermineKalender, &QPushButton::clicked, this,
+            dbui::guard([this] { KalenderExportierenClick(); }));
+    kalenderAktion_ = new QAction(u"In Kalender exportieren…"_s, this);
+    kalenderAktion_->setObjectName(u"AktionKalenderExportieren"_s);
+    connect(kalenderAktion_, &QAction::triggered, this,
+            dbui::guard([this] { KalenderExportierenClick(); }));
+    ui->DBGridTermine->addAction(kalenderAktion_);
 
     FormCreate();
 }
@@ -101,6 +109,11 @@ QPushButton* TTerminFormular::TBitBtnTermineVorschau() const
 QPushButton* TTerminFormular::TBitBtnOk() const
 {
     return ui->TBitBtnOk;
+}
+
+QPushButton* TTerminFormular::BtnTermineKalender() const
+{
+    return ui->BtnTermineKalender;
 }
 
 int TTerminFormular::itemIndex() const

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -18,6 +19,9 @@ class TTerminFormular;
 }
 namespace dbui {
 class DBGrid;
+}
+namespace exchange {
+struct Kalenderquelle;
 }
 
 /// "Termine": the machines whose appointments are due on the reference date, either every
@@ -53,6 +57,9 @@ public:
     QPushButton* TBitBtnTermineDrucken() const;
     QPushButton* TBitBtnTermineVorschau() const;
     QPushButton* TBitBtnOk() const;
+    QPushButton* BtnTermineKalender() const;
+    /// "In Kalender exportieren…" of the list's context menu (the button does the same).
+    QAction* AktionKalenderExportieren() const { return kalenderAktion_; }
 
     /// The kinds of the radio group, by item index.
     enum Terminart {
@@ -100,6 +107,12 @@ public:
     /// written before it stay, the count keeps its previous text.
     void LeseFaelligeTermine(int art);
     void BtnTermineGeheZuClick();
+    /// Asks for an .ics file and writes the list's due appointments into it, one all-day
+    /// event per machine and shown kind; an empty list says so and writes nothing.
+    void KalenderExportierenClick();
+    /// The list as it stands for the calendar: its rows, the shown kinds' columns under
+    /// their titles, each machine's location from the machine table, the reference date.
+    exchange::Kalenderquelle kalenderQuelle() const;
     void TBitBtnTermineVorschauClick();
     void TBitBtnTermineDruckenClick();
 
@@ -118,6 +131,7 @@ private:
 
     std::unique_ptr<Ui::TTerminFormular> ui;
     QButtonGroup* arten_ = nullptr;
+    QAction* kalenderAktion_ = nullptr;
     QDate stichtag_;
     std::array<QString, 3> freieNamen_;
     bool aktivierungAnstehend_ = false;

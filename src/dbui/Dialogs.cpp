@@ -29,6 +29,11 @@ public:
 
 Dialogs::~Dialogs() = default;
 
+QString Dialogs::saveFileName(QWidget*, const QString&, const QString&, QString*)
+{
+    return {};
+}
+
 QString applicationCaption()
 {
     return QStringLiteral("TALVEN Maschinenpark");

@@ -37,6 +37,12 @@ public:
     // The chosen file, or an empty string when the user cancelled.
     virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
 
+    // The file to write, proposed as `suggested` (a path); an empty string when the user
+    // cancelled. `selectedFilter`, when given, receives the filter entry the user left
+    // chosen. The base asks nobody and answers "" (nothing is written).
+    virtual QString saveFileName(QWidget* parent, const QString& filter, const QString& suggested,
+                                 QString* selectedFilter = nullptr);
+
     // Opens the file with the desktop's viewer for its type; false when none could
     // be started.
     virtual bool openWithViewer(const QString& path) = 0;
@@ -52,6 +58,8 @@ public:
     Button message(MessageKind kind, const QString& text, QList<Button> buttons,
                    const QString& caption = {}) override;
     QString openFileName(QWidget* parent, const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& filter, const QString& suggested,
+                         QString* selectedFilter = nullptr) override;
     bool openWithViewer(const QString& path) override;
     QString clipboardText() override;
     void setClipboardText(const QString& text) override;

@@ -115,6 +115,14 @@ QString QtDialogs::openFileName(QWidget* parent, const QString& filter)
     return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
 }
 
+QString QtDialogs::saveFileName(QWidget* parent, const QString& filter, const QString& suggested,
+                                QString* selectedFilter)
+{
+    // asks before replacing a file that is there
+    return QFileDialog::getSaveFileName(parent, u"Speichern unter"_s, suggested, filter,
+                                        selectedFilter);
+}
+
 bool QtDialogs::openWithViewer(const QString& path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

@@ -6,10 +6,12 @@
 #include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
 #include "dbui/Dialogs.h"
+#include "dbui/controls/DBGrid.h"
 #include "engine/Errors.h"
 #include "engine/Session.h"
 #include "exchange/sicherung/Datensicherung.h"
 #include "exchange/sicherung/Startpruefung.h"
+#include "exchange/widgets/Exportieren.h"
 #include "fleetcosts/FuhrparkKostenFormular.h"
 #include "reportengine/Engine.h"
 #include "reportengine/widgets/ProgressBox.h" // QtFrontend.h needs it complete
@@ -39,6 +41,8 @@ Program::Program()
     dbui::useQtDialogs();
 
     DatendateiPruefen();
+    // every grid of every window offers "Exportieren…"
+    dbui::DBGrid::setExportHandler(&exchange::gridExportieren);
     try {
         // The data module is created first: the windows open their tables through it.
         new TDataModule1();
@@ -144,6 +148,7 @@ Program::~Program()
 void Program::tearDown() noexcept
 {
     QObject::disconnect(sitzungsende_);
+    dbui::DBGrid::setExportHandler({});
     setDruckQuellen({});
     if (druckwerk_ && reportEngine() == druckwerk_.get())
         setReportEngine(nullptr);

@@ -8,17 +8,22 @@
 #include "engine/Field.h"
 #include "engine/Table.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace dbui {
 
@@ -67,10 +72,40 @@ private:
     DBGrid* grid_;
 };
 
+namespace {
+
+DBGrid::ExportHandler& exportHandler()
+{
+    static DBGrid::ExportHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void DBGrid::setExportHandler(ExportHandler handler)
+{
+    exportHandler() = std::move(handler);
+}
+
+bool DBGrid::hasExportHandler()
+{
+    return bool(exportHandler());
+}
+
 DBGrid::DBGrid(QWidget* parent)
     : QTableView(parent), DBControl(this), model_(new TableModel(this)),
-      delegate_(new GridDelegate(this))
+      delegate_(new GridDelegate(this)), exportAction_(new QAction(u"Exportieren…"_s, this))
 {
+    exportAction_->setObjectName(u"AktionExportieren"_s);
+    exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    exportAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    exportAction_->setVisible(hasExportHandler());
+    connect(exportAction_, &QAction::triggered, this, [this] {
+        // a copy: the handler may run an event loop in which the program replaces it
+        if (const ExportHandler handler = exportHandler())
+            handler(*this);
+    });
+    addAction(exportAction_);
     setModel(model_);
     setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -88,6 +123,24 @@ DBGrid::DBGrid(QWidget* parent)
 }
 
 DBGrid::~DBGrid() = default;
+
+void DBGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    exportAction_->setVisible(hasExportHandler());
+    QList<QAction*> eintraege;
+    for (QAction* action : actions())
+        if (action->isVisible())
+            eintraege.append(action);
+    if (eintraege.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    QMenu menu(this);
+    menu.setObjectName(u"GridKontextmenue"_s);
+    menu.addActions(eintraege);
+    menu.exec(event->globalPos());
+    event->accept();
+}
 
 bool DBGrid::canEdit() const
 {

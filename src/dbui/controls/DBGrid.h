@@ -7,6 +7,10 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <functional>
+
+class QAction;
+
 namespace dbui {
 
 class GridDelegate;
@@ -25,6 +29,10 @@ class GridDelegate;
 ///
 /// Column widths come from Field::displayWidth() (characters) or the title, whichever is
 /// wider. Read-only: no editing.
+///
+/// The context menu (right mouse button, the menu key or Shift+F10) lists the grid's own
+/// actions, with "Exportieren…" (Ctrl+Shift+E) first when the program has installed an
+/// export handler; a window adds entries of its own with addAction().
 class DBGrid : public QTableView, public DBControl {
     Q_OBJECT
 public:
@@ -50,6 +58,14 @@ public:
     /// not fit (the editor then stays open).
     void updateRecord() override;
 
+    /// What "Exportieren…" does with a grid. The export lives above the controls, so the
+    /// program installs it; an empty handler (the default) leaves the entry out.
+    using ExportHandler = std::function<void(DBGrid& grid)>;
+    static void setExportHandler(ExportHandler handler);
+    static bool hasExportHandler();
+    /// "Exportieren…" (object name "AktionExportieren"); hidden while no handler is installed.
+    QAction* exportAction() const { return exportAction_; }
+
 signals:
     /// The user typed into a cell or picked a value (never when values are loaded).
     void edited();
@@ -72,6 +88,7 @@ protected:
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     friend class GridDelegate;
@@ -91,6 +108,7 @@ private:
 
     TableModel* model_;
     GridDelegate* delegate_;
+    QAction* exportAction_;
     QPointer<QWidget> editor_;
     QPersistentModelIndex editorIndex_;
     bool editorPending_ = false;

@@ -20,6 +20,13 @@ QString ScriptedDialogs::openFileName(QWidget* parent, const QString& filter)
     return answer;
 }
 
+QString ScriptedDialogs::saveFileName(QWidget* parent, const QString& filter,
+                                      const QString& suggested, QString*)
+{
+    saveSuggestions.append(suggested);
+    return openFileName(parent, filter);
+}
+
 bool ScriptedDialogs::openWithViewer(const QString& path)
 {
     const bool answer = m_viewerResults.isEmpty() ? defaultViewerResult : m_viewerResults.dequeue();

@@ -47,6 +47,10 @@ public:
     Button message(MessageKind kind, const QString& text, QList<Button> buttons,
                    const QString& caption = {}) override;
     QString openFileName(QWidget* parent, const QString& filter) override;
+    // Takes its answer from the same queue as openFileName(); `suggested` is recorded in
+    // saveSuggestions, and selectedFilter is left as it is.
+    QString saveFileName(QWidget* parent, const QString& filter, const QString& suggested,
+                         QString* selectedFilter = nullptr) override;
     bool openWithViewer(const QString& path) override;
     QString clipboardText() override;
     void setClipboardText(const QString& text) override;
@@ -79,6 +83,8 @@ public:
     // Runs inside openFileName() with the answer about to be given, as a real dialog would
     // act while it is open (a desktop's dialog may move the working directory, say).
     std::function<void(const QString& answer)> whileFileDialogOpen;
+    // What saveFileName() was asked to propose, in call order.
+    QStringList saveSuggestions;
 
 private:
     QQueue<Button> m_answers;
