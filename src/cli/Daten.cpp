@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -125,9 +124,12 @@ Fenster::Fenster(KonsolenDialoge& dialoge, bool terminFenster, bool fuhrparkFens
             FuhrparkKostenFormular = new TFuhrparkKostenFormular(
                 HauptFormular->StartJahrText, HauptFormular->StartDatum.month(), HauptFormular);
             FuhrparkKostenFormular->reportDrucken = ReportDrucken;
-            // laid out at its size, as on screen: the chart the report shows is saved at it
-            if (QLayout* layout = FuhrparkKostenFormular->layout())
-                layout->activate();
+            // Laid out at its size as on screen, for the chart the report shows is saved at
+            // the size it has there; shown on the offscreen platform for a moment only, so
+            // the computation its showing schedules finds it hidden and leaves the figures
+            // to the command.
+            FuhrparkKostenFormular->show();
+            FuhrparkKostenFormular->hide();
         }
         fehlerPruefen();
     } catch (const engine::DatabaseError& fehler) {

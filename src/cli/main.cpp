@@ -50,11 +50,13 @@ int ausfuehren(const QStringList& argumente, cli::KonsolenDialoge& dialoge)
                                   "Aufruf."_s);
 }
 
-// Qt's notes about the environment ("XDG_RUNTIME_DIR not set") are no reason of ours and
+// Qt's notes about the environment ("XDG_RUNTIME_DIR not set", what the offscreen platform
+// cannot do) are no reason of ours and
 // would stand beside the one line a failure prints; every other message goes through.
 void qtMeldung(QtMsgType typ, const QMessageLogContext& kontext, const QString& text)
 {
-    if (typ == QtDebugMsg || typ == QtInfoMsg || text.startsWith(u"QStandardPaths:"_s))
+    if (typ == QtDebugMsg || typ == QtInfoMsg || text.startsWith(u"QStandardPaths:"_s) ||
+        text.contains(u"does not support propagateSizeHints"_s))
         return;
     std::fputs((qFormatLogMessage(typ, kontext, text) + u'\n').toLocal8Bit().constData(), stderr);
 }

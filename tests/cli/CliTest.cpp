@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -236,8 +237,16 @@ TEST(Cli, PrintsTheDueListAndTheFleetCostsThroughTheirWindowsWithoutADisplay)
     EXPECT_TRUE(fuhrparkText.contains(u"Auswertungszeitraum: Monat März 2024"_s))
         << qPrintable(fuhrparkText);
     EXPECT_TRUE(fuhrparkText.contains(u"BAG-002"_s)) << qPrintable(fuhrparkText);
-    // the window saved its chart for the report, as the program does
-    EXPECT_TRUE(QFileInfo::exists(park.pfad(u"Fuhrpks~.wmf"_s)));
+    EXPECT_TRUE(f.err.isEmpty()) << qPrintable(f.err);
+    // the window saved its chart for the report, as the program does, at the size the
+    // window gives it (a chart never laid out is 50 by 30)
+    QFile diagramm(park.pfad(u"Fuhrpks~.wmf"_s));
+    ASSERT_TRUE(diagramm.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch box = QRegularExpression(u"viewBox=\"0 0 (\\d+) (\\d+)\""_s)
+                                            .match(QString::fromUtf8(diagramm.readAll()));
+    ASSERT_TRUE(box.hasMatch());
+    EXPECT_GT(box.captured(1).toInt(), 300);
+    EXPECT_GT(box.captured(2).toInt(), 300);
 }
 
 TEST(Cli, MakesABackupThatPassesItsCheckAndFindsADamagedOne)
