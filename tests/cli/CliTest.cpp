@@ -86,6 +86,25 @@ public:
         return ergebnis;
     }
 
+    // a statement of the test's own on the data file, as another program would write
+    bool ausfuehren(const QString& sql) const
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"clitest"_s);
+            db.setDatabaseName(datenDatei());
+            ok = db.open() && QSqlQuery(db).exec(sql);
+        }
+        QSqlDatabase::removeDatabase(u"clitest"_s);
+        return ok;
+    }
+
+    QString lesen(const QString& name) const
+    {
+        QFile datei(pfad(name));
+        return datei.open(QIODevice::ReadOnly) ? QString::fromUtf8(datei.readAll()) : QString();
+    }
+
 private:
     testutil::TempDataDir daten_;
 };
@@ -302,4 +321,58 @@ TEST(Cli, HelpDescribesTheCommandsAndExitCodesInGerman)
     const Lauf report = park.lauf({u"report"_s, u"-h"_s});
     EXPECT_EQ(report.code, 0);
     EXPECT_TRUE(report.out.contains(u"8  Maschinenpark-Kosten"_s)) << qPrintable(report.out);
+}
+
+TEST(Cli, ExportsTheCostLinesUnderTheUsersTitlesByMachineAndPeriod)
+{
+    Park park;
+    // the user named the repair costs in the settings
+    ASSERT_TRUE(
+        park.ausfuehren(u"UPDATE kfzsyste SET \"NameReparaturkosten\" = 'Reparatur Fremdfirma'"_s));
+    const Lauf eine = park.lauf({u"export"_s, u"kosten"_s, u"--machine"_s, u"BAG-001"_s,
+                                 u"--output"_s, park.pfad(u"eine.csv"_s)});
+    ASSERT_EQ(eine.code, 0) << qPrintable(eine.err);
+    EXPECT_EQ(eine.out.trimmed(), park.pfad(u"eine.csv"_s) + u"\t2 Zeilen"_s);
+    const QString csv = park.lesen(u"eine.csv"_s);
+    EXPECT_TRUE(csv.section(u'\n', 0, 0).contains(u"Reparatur Fremdfirma"_s)) << qPrintable(csv);
+    EXPECT_TRUE(csv.contains(u"Hydraulikschlauch"_s) && csv.contains(u"Kettenspanner"_s))
+        << qPrintable(csv);
+    EXPECT_FALSE(csv.contains(u"Zweitmaschine"_s)) << qPrintable(csv);
+
+    // every machine, the cost lines of 2024 by their voucher date
+    const Lauf jahr = park.lauf({u"export"_s, u"kosten"_s, u"--year"_s, u"2024"_s, u"--output"_s,
+                                 park.pfad(u"jahr.csv"_s)});
+    ASSERT_EQ(jahr.code, 0) << qPrintable(jahr.err);
+    const QString jahrCsv = park.lesen(u"jahr.csv"_s);
+    EXPECT_TRUE(jahrCsv.contains(u"Hydraulikschlauch"_s) && jahrCsv.contains(u"Zweitmaschine"_s))
+        << qPrintable(jahrCsv);
+    EXPECT_FALSE(jahrCsv.contains(u"Kettenspanner"_s)) << qPrintable(jahrCsv);
+
+    const Lauf xlsx = park.lauf({u"export"_s, u"kosten"_s, u"--machine"_s, u"BAG-002"_s,
+                                 u"--output"_s, park.pfad(u"k.xlsx"_s)});
+    ASSERT_EQ(xlsx.code, 0) << qPrintable(xlsx.err);
+    EXPECT_TRUE(xlsx.out.contains(u"\t1 Zeilen"_s)) << qPrintable(xlsx.out);
+    QFile mappe(park.pfad(u"k.xlsx"_s));
+    ASSERT_TRUE(mappe.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mappe.read(2), QByteArray("PK")); // a workbook is a zip archive
+
+    erwarteFehler(park.lauf({u"export"_s, u"rechnungen"_s, u"--output"_s, park.pfad(u"r.csv"_s)}),
+                  5, u"Die Tabelle „rechnungen“ gibt es nicht"_s);
+    erwarteFehler(park.lauf({u"export"_s, u"kosten"_s, u"--output"_s, park.pfad(u"k.txt"_s)}), 2,
+                  u"--format csv"_s);
+}
+
+TEST(Cli, WritesTheDueListAsACalendarWithTheMachinesLocation)
+{
+    Park park;
+    const Lauf l = park.lauf({u"calendar"_s, u"--output"_s, park.pfad(u"termine.ics"_s)});
+    ASSERT_EQ(l.code, 0) << qPrintable(l.err);
+    EXPECT_EQ(l.out.trimmed(), park.pfad(u"termine.ics"_s) + u"\t1 Termine"_s);
+    const QString ics = park.lesen(u"termine.ics"_s);
+    EXPECT_TRUE(ics.startsWith(u"BEGIN:VCALENDAR"_s)) << qPrintable(ics);
+    EXPECT_EQ(ics.count(u"BEGIN:VEVENT"_s), 1) << qPrintable(ics);
+    EXPECT_TRUE(ics.contains(u"BAG-001"_s)) << qPrintable(ics);
+    EXPECT_TRUE(ics.contains(u"LOCATION:Halle Nord"_s)) << qPrintable(ics);
+    EXPECT_TRUE(ics.contains(u"20200101"_s)) << qPrintable(ics);
+    EXPECT_FALSE(ics.contains(u"BAG-002"_s)) << qPrintable(ics);
 }
