@@ -5,12 +5,14 @@
 #include "util/PdfTools.h"
 #include "util/TempDataDir.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -97,6 +99,32 @@ public:
         }
         QSqlDatabase::removeDatabase(u"clitest"_s);
         return ok;
+    }
+
+    // every row of every table of the data file, as one checksum
+    QByteArray inhalt() const
+    {
+        QCryptographicHash summe(QCryptographicHash::Sha256);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"clitest"_s);
+            db.setDatabaseName(datenDatei());
+            if (db.open()) {
+                QSqlQuery tabellen(db);
+                tabellen.exec(
+                    u"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"_s);
+                while (tabellen.next()) {
+                    const QString name = tabellen.value(0).toString();
+                    summe.addData(name.toUtf8());
+                    QSqlQuery zeilen(db);
+                    zeilen.exec(u"SELECT * FROM \"%1\" ORDER BY rowid"_s.arg(name));
+                    while (zeilen.next())
+                        for (int i = 0; i < zeilen.record().count(); ++i)
+                            summe.addData(zeilen.value(i).toString().toUtf8() + '\x1f');
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(u"clitest"_s);
+        return summe.result();
     }
 
     QString lesen(const QString& name) const
@@ -221,6 +249,7 @@ TEST(Cli, PrintsTheCostLinesOfTheChosenMachineAndLeavesTheDataAlone)
 {
     Park park;
     const QString pdf = park.pfad(u"kosten.pdf"_s);
+    const QByteArray vorher = park.inhalt();
     const Lauf l =
         park.lauf({u"report"_s, u"2"_s, u"--machine"_s, u"BAG-001"_s, u"--output"_s, pdf});
     ASSERT_EQ(l.code, 0) << qPrintable(l.err);
@@ -233,7 +262,8 @@ TEST(Cli, PrintsTheCostLinesOfTheChosenMachineAndLeavesTheDataAlone)
     EXPECT_TRUE(text.contains(u"300,50"_s)) << qPrintable(text); // the column's total
     EXPECT_FALSE(text.contains(u"Zweitmaschine"_s)) << qPrintable(text);
     EXPECT_FALSE(text.contains(u"999,00"_s)) << qPrintable(text);
-    // a reading command makes no automatic backup at its end
+    // a reading command changes no row and makes no automatic backup at its end
+    EXPECT_EQ(park.inhalt(), vorher);
     EXPECT_FALSE(QFileInfo::exists(park.pfad(u"Sicherung"_s)));
 }
 
@@ -297,17 +327,19 @@ TEST(Cli, TrialRunReportsAndWritesNothingAndRefusedRowsFailTheCheck)
                                  "BAG-002;01.03.2024;20,00\n");
     const qint64 vorher = park.zahl(u"SELECT count(*) FROM kfzvar"_s);
     ASSERT_EQ(vorher, 3);
+    const QByteArray inhaltVorher = park.inhalt();
     const Lauf probe = park.lauf({u"import"_s, u"--dry-run"_s, park.pfad(u"neu.csv"_s)});
     erwarteFehler({probe.code, {}, probe.err}, 7, u"Der Probelauf lehnt 1 Zeilen ab"_s);
     EXPECT_TRUE(probe.out.contains(u"KfzVar.DB\t"_s + park.pfad(u"neu.csv"_s) + u"\t2\t1\t0\t1"_s))
         << qPrintable(probe.out);
     EXPECT_TRUE(probe.out.contains(u"31.02.2024"_s)) << qPrintable(probe.out);
-    EXPECT_EQ(park.zahl(u"SELECT count(*) FROM kfzvar"_s), vorher);
+    EXPECT_EQ(park.inhalt(), inhaltVorher);
 
     // the import itself takes the good row and leaves the refused one out
     const Lauf import = park.lauf({u"import"_s, park.pfad(u"neu.csv"_s)});
     ASSERT_EQ(import.code, 0) << qPrintable(import.err);
     EXPECT_EQ(park.zahl(u"SELECT count(*) FROM kfzvar"_s), vorher + 1);
+    EXPECT_NE(park.inhalt(), inhaltVorher);
 }
 
 TEST(Cli, HelpDescribesTheCommandsAndExitCodesInGerman)
