@@ -300,6 +300,16 @@ QSqlQuery& Database::prepared(const QString& sql)
     return it.value();
 }
 
+QSqlQuery Database::statement(const QString& sql)
+{
+    reconnectIfBroken();
+    QSqlQuery query(connection());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        fail(query.lastError(), sql);
+    return query;
+}
+
 qint64 Database::exec(QSqlQuery& query)
 {
     if (!query.exec()) {

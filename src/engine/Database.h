@@ -89,6 +89,9 @@ public:
 
     /// A prepared statement, kept for reuse.
     QSqlQuery& prepared(const QString& sql);
+    /// A prepared forward-only statement that is not kept: for a long read that other work
+    /// on the same connection, which reuses the kept statements, must not cut short.
+    QSqlQuery statement(const QString& sql);
     /// Executes a prepared statement; a failure becomes a DatabaseError with a German text
     /// ("Indexfehler" for a duplicate key). The statement is finished when it has no rows;
     /// then the number of rows it changed is returned, else -1.

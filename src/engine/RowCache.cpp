@@ -1,7 +1,9 @@
 #include "engine/RowCache.h"
 
 #include "engine/Database.h"
+#include "engine/Errors.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -158,6 +160,49 @@ QList<double> RowCache::sums(const QList<int>& columns, const QVariantList& link
         out << (row ? q.value(i).toDouble() : 0.0);
     q.finish();
     return out;
+}
+
+qint64 RowCache::count(const QVariantList& link, bool none) const
+{
+    QVariantList binds;
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1%2")
+                            .arg(Database::quoted(sqlName_), whereSql(link, none, binds));
+    QSqlQuery& q = db_->prepared(sql);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
+    db_->exec(q);
+    const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return n;
+}
+
+qint64 RowCache::walk(const QVariantList& link, bool none,
+                      const std::function<bool(const QVariant* cells)>& row) const
+{
+    QVariantList binds;
+    const QString sql = columnsSql_ + whereSql(link, none, binds) + orderSql_;
+    // a statement of its own: a grid that reloads the rows while the walk waits on its
+    // caller would otherwise run the kept statement of the same text and cut the walk short
+    QSqlQuery q = db_->statement(sql);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
+    db_->exec(q);
+    std::vector<QVariant> cells(static_cast<std::size_t>(width_));
+    qint64 n = 0;
+    bool more = true;
+    while (more && q.next()) {
+        for (int i = 0; i < width_; ++i) {
+            QVariant v = q.value(i + 1);
+            cells[std::size_t(i)] = v.isNull() ? QVariant() : std::move(v);
+        }
+        ++n;
+        more = row(cells.data());
+    }
+    // next() says false for the end and for a failed read alike
+    if (more && q.lastError().isValid())
+        throw DatabaseError(QStringLiteral("Datenbankfehler beim Lesen der Tabelle %1: %2")
+                                .arg(sqlName_, q.lastError().text()));
+    return n;
 }
 
 } // namespace engine

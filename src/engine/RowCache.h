@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <vector>
 
 namespace engine {
@@ -104,6 +105,13 @@ public:
     /// TOTAL of each column over the rows this link (and the filter) selects, in the rows'
     /// order, so the rounding is a walk's; an empty field adds 0. Needs no load.
     QList<double> sums(const QList<int>& columns, const QVariantList& link, bool none) const;
+    /// How many rows this link (and the filter) selects, counted by the database.
+    qint64 count(const QVariantList& link, bool none) const;
+    /// Reads the rows this link (and the filter) selects, in their order, with a statement of
+    /// its own and without keeping them: `row` gets the cells of one row (width() of them) and
+    /// stops the walk by returning false. Returns the rows handed over.
+    qint64 walk(const QVariantList& link, bool none,
+                const std::function<bool(const QVariant* cells)>& row) const;
 
 private:
     enum class Validity { Loaded, Stale, MasterMoved };

@@ -138,6 +138,24 @@ public:
     /// the cursor goes there when they are next read (a filter changed before then starts at
     /// the first row). Throws DatabaseError for an unknown field or one that is not a number.
     QList<double> sumFields(const QStringList& fieldNames);
+    /// A walk over the visible rows that neither moves the cursor nor keeps what it reads, for
+    /// an export of a whole table:
+    ///
+    ///     t.walkStoredRows([&](const QVariant* stored) {
+    ///         out << stored[t.fieldByName(u"BelegDatum"_s)->storeIndex()]; return true; });
+    ///
+    /// `row` gets the stored values of one row at a time, indexed by Field::storeIndex(), in
+    /// the rows' order, and stops the walk by returning false. The rows are those the table
+    /// shows now (master link and filter as they are, in index order). When they are loaded
+    /// and current they are walked where they lie; else they are read in one forward query of
+    /// their own and not kept, so a million rows never sit in memory at once and a grid on the
+    /// table keeps its rows. A pending edit is not among them. Returns the rows handed over.
+    /// Throws DatabaseError when the rows cannot be read, and when something `row` does (an
+    /// event loop repainting a grid) reads the loaded rows again in the middle of the walk.
+    qint64 walkStoredRows(const std::function<bool(const QVariant* stored)>& row);
+    /// How many rows walkStoredRows() would hand over now: the loaded rows when they are
+    /// current, else counted by the database without loading them.
+    qint64 visibleRowCount();
     struct LocateOptions {
         bool caseInsensitive = false;
         bool partial = false; ///< prefix match
@@ -218,6 +236,10 @@ private:
     void ensureLoaded();
     void reload();
     void markStale(bool emitSignal);
+    /// The loaded rows are those a load would read now (this table's and its master's).
+    bool rowsCurrent() const;
+    /// The link values the next load will take, and whether they select no rows at all.
+    void nextLink(QVariantList& link, bool& none) const;
     bool needsReload() const { return isActive() && rows_.needsLoad(); }
     void notifyDetails();
     void refilter();

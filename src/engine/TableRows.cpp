@@ -209,23 +209,70 @@ QList<double> Table::sumFields(const QStringList& fieldNames)
     }
     QList<double> sums;
     if (!columns.isEmpty()) {
-        // the link as the next load would take it
         QVariantList link;
         bool none = false;
-        if (masterTable_) {
-            link = currentLinkValues();
-            none = linkNone(link);
-        }
+        nextLink(link, none);
         sums = rows_.sums(columns, link, none);
     }
     // the cursor ends where the walk would have left it
-    if (!needsReload() && !(masterTable_ && masterTable_->needsReload())) {
+    if (rowsCurrent()) {
         last();
     } else {
         cursor_.target(Position::Kind::Last);
         markStale(true);
     }
     return sums;
+}
+
+bool Table::rowsCurrent() const
+{
+    return !needsReload() && !(masterTable_ && masterTable_->needsReload());
+}
+
+void Table::nextLink(QVariantList& link, bool& none) const
+{
+    link.clear();
+    none = false;
+    if (masterTable_) {
+        link = currentLinkValues();
+        none = linkNone(link);
+    }
+}
+
+qint64 Table::visibleRowCount()
+{
+    checkActive();
+    if (rowsCurrent())
+        return rows_.size();
+    QVariantList link;
+    bool none = false;
+    nextLink(link, none);
+    return rows_.count(link, none);
+}
+
+qint64 Table::walkStoredRows(const std::function<bool(const QVariant* stored)>& row)
+{
+    checkActive();
+    if (!rowsCurrent()) {
+        QVariantList link;
+        bool none = false;
+        nextLink(link, none);
+        return rows_.walk(link, none, row);
+    }
+    const quint64 loads = rows_.loads();
+    qint64 n = 0;
+    for (int i = 0; i < rows_.size(); ++i) {
+        ++n;
+        if (!row(rows_.width() > 0 ? &rows_.cell(i, 0) : nullptr))
+            break;
+        // the rows were read again or changed in place while `row` ran: the next index may
+        // stand on another row than the walk expects
+        if (rows_.loads() != loads)
+            throw DatabaseError(QStringLiteral("%1: Die Zeilen haben sich während des Lesens "
+                                               "geändert. Bitte versuchen Sie es noch einmal.")
+                                    .arg(objectName()));
+    }
+    return n;
 }
 
 bool Table::locate(const QString& fieldName, const QString& text, LocateOptions options,

@@ -60,6 +60,9 @@ using Exportfortschritt = std::function<bool(qint64 geschrieben, qint64 gesamt)>
 struct Exportergebnis {
     qint64 zeilen = 0;        ///< data rows written (the title row not counted)
     bool abgebrochen = false; ///< cancelled through the progress callback; no file written
+    /// Excel: texts longer than the 32,767 characters a cell takes, written cut to that length
+    /// (a caller tells the user; CSV takes every text whole).
+    qint64 gekuerzt = 0;
 };
 
 /// The most data rows one Excel sheet takes below its title row.

@@ -1,0 +1,190 @@
+#include "exchange/export/Kalender.h"
+
+#include "engine/Errors.h"
+#include "engine/Field.h"
+#include "engine/Table.h"
+#include "engine/Values.h"
+#include "exchange/export/Feldleser.h"
+#include "exchange/export/Zahltext.h"
+#include "exchange/export/Zieldatei.h"
+
+#include <libical/ical.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace exchange {
+
+namespace {
+
+struct KomponenteFreigeben {
+    void operator()(icalcomponent* k) const { icalcomponent_free(k); }
+};
+using Komponente = std::unique_ptr<icalcomponent, KomponenteFreigeben>;
+
+icaltimetype ganzerTag(const QDate& tag)
+{
+    icaltimetype t = icaltime_null_date();
+    t.year = tag.year();
+    t.month = tag.month();
+    t.day = tag.day();
+    return t;
+}
+
+void eigenschaft(icalcomponent* k, icalproperty* p, const QString& datei)
+{
+    if (!p)
+        ausgabe::schreibfehler(datei, u"Der Kalender ließ sich nicht aufbauen: %1"_s.arg(
+                                          QString::fromUtf8(icalerror_strerror(icalerrno))));
+    icalcomponent_add_property(k, p);
+}
+
+// The parts of one row the events are made of.
+struct Maschine {
+    QString ident, bezeichnung, gruppe, standort;
+};
+
+struct Ereignis {
+    QDate tag;
+    QString zusammenfassung, faellig;
+};
+
+void ereignisAnhaengen(icalcomponent* kalender, const Maschine& m, const Kalenderspalte& spalte,
+                       const Ereignis& e, const icaltimetype& jetzt, const QString& datei)
+{
+    Komponente ereignis(icalcomponent_new_vevent());
+    if (!ereignis)
+        ausgabe::schreibfehler(datei, u"Der Kalender ließ sich nicht aufbauen."_s);
+    icalcomponent* k = ereignis.get();
+    eigenschaft(k,
+                icalproperty_new_uid(kalenderUid(m.ident, spalte.schluessel).toUtf8().constData()),
+                datei);
+    eigenschaft(k, icalproperty_new_dtstamp(jetzt), datei);
+    eigenschaft(k, icalproperty_new_dtstart(ganzerTag(e.tag)), datei);
+    eigenschaft(k, icalproperty_new_dtend(ganzerTag(e.tag.addDays(1))), datei);
+    eigenschaft(k, icalproperty_new_summary(e.zusammenfassung.toUtf8().constData()), datei);
+    if (!m.standort.isEmpty())
+        eigenschaft(k, icalproperty_new_location(m.standort.toUtf8().constData()), datei);
+    QStringList beschreibung{
+        u"Maschine: %1"_s.arg(m.bezeichnung.isEmpty() ? m.ident : m.ident + u' ' + m.bezeichnung)};
+    if (!m.gruppe.isEmpty())
+        beschreibung << u"Gruppe: %1"_s.arg(m.gruppe);
+    if (!m.standort.isEmpty())
+        beschreibung << u"Standort: %1"_s.arg(m.standort);
+    beschreibung << u"Fällig: %1"_s.arg(e.faellig);
+    eigenschaft(k, icalproperty_new_description(beschreibung.join(u'\n').toUtf8().constData()),
+                datei);
+    // a reminder of a date, not an appointment that takes the day
+    eigenschaft(k, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT), datei);
+    icalcomponent_add_component(kalender, ereignis.release());
+}
+
+QString text(std::optional<ausgabe::Feldleser>& leser, const QVariant* zeile)
+{
+    if (!leser)
+        return {};
+    return engine::textFromStored(leser->feld().def(), leser->wert(zeile)).trimmed();
+}
+
+} // namespace
+
+QString kalenderUid(const QString& identNummer, const QString& schluessel)
+{
+    return QString::fromLatin1(identNummer.toUtf8().toHex() + '-' + schluessel.toUtf8().toHex() +
+                               "@kestrova");
+}
+
+int kalenderExportieren(const Kalenderquelle& quelle, const QString& datei)
+{
+    if (!quelle.termine || !quelle.identNummer)
+        ausgabe::schreibfehler(datei, u"Es ist keine Terminliste angegeben."_s);
+    engine::Table& termine = *quelle.termine;
+    auto leserFuer = [&](const engine::Field* feld) -> std::optional<ausgabe::Feldleser> {
+        if (!feld)
+            return std::nullopt;
+        if (&feld->table() != &termine)
+            ausgabe::schreibfehler(
+                datei, u"Das Feld „%1“ gehört nicht zur Terminliste."_s.arg(feld->fieldName()));
+        return ausgabe::Feldleser(*feld);
+    };
+    std::optional<ausgabe::Feldleser> ident = leserFuer(quelle.identNummer);
+    std::optional<ausgabe::Feldleser> bezeichnung = leserFuer(quelle.bezeichnung);
+    std::optional<ausgabe::Feldleser> gruppe = leserFuer(quelle.gruppe);
+    std::vector<ausgabe::Feldleser> spalten;
+    for (const Kalenderspalte& s : quelle.spalten) {
+        if (!s.feld)
+            ausgabe::schreibfehler(datei, u"Die Spalte „%1“ hat kein Feld."_s.arg(s.titel));
+        spalten.push_back(*leserFuer(s.feld));
+    }
+
+    Komponente kalender(icalcomponent_new_vcalendar());
+    if (!kalender)
+        ausgabe::schreibfehler(datei, u"Der Kalender ließ sich nicht aufbauen."_s);
+    eigenschaft(kalender.get(), icalproperty_new_version("2.0"), datei);
+    eigenschaft(kalender.get(), icalproperty_new_prodid("-//Kestrova//Maschinenpark//DE"), datei);
+    eigenschaft(kalender.get(), icalproperty_new_calscale("GREGORIAN"), datei);
+    const icaltimetype jetzt = icaltime_current_time_with_zone(icaltimezone_get_utc_timezone());
+    const QString stichtag = quelle.stichtag.toString(u"dd.MM.yyyy"_s);
+
+    int anzahl = 0;
+    try {
+        termine.walkStoredRows([&](const QVariant* zeile) {
+            Maschine m;
+            m.ident = text(ident, zeile);
+            if (m.ident.isEmpty())
+                return true; // a row without its machine names no event
+            m.bezeichnung = text(bezeichnung, zeile);
+            m.gruppe = text(gruppe, zeile);
+            if (quelle.standort)
+                m.standort = quelle.standort(m.ident).trimmed();
+            for (std::size_t i = 0; i < spalten.size(); ++i) {
+                const Kalenderspalte& spalte = quelle.spalten[qsizetype(i)];
+                const QVariant& wert = spalten[i].wert(zeile);
+                if (!wert.isValid() || wert.isNull())
+                    continue;
+                Ereignis e;
+                if (spalte.stunden) {
+                    if (!quelle.stichtag.isValid())
+                        continue;
+                    e.tag = quelle.stichtag;
+                    const double grenze = engine::doubleFromStored(spalte.feld->def(), wert);
+                    e.faellig = u"%1: Betriebsstunden-Grenze %2 h erreicht (Stand %3)"_s.arg(
+                        spalte.titel, ausgabe::zahlLesbar(grenze), stichtag);
+                } else {
+                    e.tag = engine::dateFromStored(spalte.feld->def(), wert);
+                    if (!e.tag.isValid())
+                        continue;
+                    e.faellig = u"%1 am %2"_s.arg(spalte.titel, e.tag.toString(u"dd.MM.yyyy"_s));
+                }
+                e.zusammenfassung = u"%1: %2"_s.arg(spalte.titel, m.ident);
+                if (!m.bezeichnung.isEmpty())
+                    e.zusammenfassung += u' ' + m.bezeichnung;
+                ereignisAnhaengen(kalender.get(), m, spalte, e, jetzt, datei);
+                ++anzahl;
+            }
+            return true;
+        });
+    } catch (const ausgabe::Dateifehler&) {
+        throw;
+    } catch (const engine::DatabaseError& e) {
+        ausgabe::schreibfehler(datei, e.message());
+    }
+
+    char* roh = icalcomponent_as_ical_string_r(kalender.get());
+    if (!roh)
+        ausgabe::schreibfehler(datei, u"Der Kalender ließ sich nicht aufbauen: %1"_s.arg(
+                                          QString::fromUtf8(icalerror_strerror(icalerrno))));
+    const QByteArray inhalt(roh);
+    std::free(roh);
+    ausgabe::speichern(datei, [&](QIODevice& aus) {
+        if (aus.write(inhalt) != inhalt.size())
+            ausgabe::schreibfehler(datei, ausgabe::schreibgrund(datei, aus.errorString()));
+        return true;
+    });
+    return anzahl;
+}
+
+} // namespace exchange
