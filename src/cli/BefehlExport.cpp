@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -168,6 +169,16 @@ int exportieren(const Aufruf& aufruf, KonsolenDialoge& dialoge)
         QList<exchange::Exportspalte> spalten;
         for (const exchange::Exportspalte& spalte : exchange::sichtbareSpalten(*gezeigt))
             spalten.append({quelle->fieldByName(spalte.feld->fieldName()), spalte.titel});
+        // the tab shows one machine's rows and hides its number; rows of every machine carry
+        // it in front
+        if (alle) {
+            const engine::Field* maschine = quelle->fieldByName(t->maschinenFeld);
+            const bool gezeigtSchon = std::any_of(
+                spalten.cbegin(), spalten.cend(),
+                [maschine](const exchange::Exportspalte& s) { return s.feld == maschine; });
+            if (!gezeigtSchon)
+                spalten.prepend({maschine, maschine->displayLabel()});
+        }
         ergebnis = exchange::exportieren(*quelle, spalten, datei, format);
     } catch (const engine::DatabaseError& fehler) {
         throw abbruchAus(fehler);

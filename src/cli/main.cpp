@@ -36,12 +36,10 @@ int ausfuehren(const QStringList& argumente, cli::KonsolenDialoge& dialoge)
     }
     if (aufruf.befehl == u"report")
         return report(aufruf, dialoge);
-#ifndef KESTROVA_OHNE_EXPORT
     if (aufruf.befehl == u"export")
         return exportieren(aufruf, dialoge);
     if (aufruf.befehl == u"calendar")
         return kalender(aufruf, dialoge);
-#endif
     if (aufruf.befehl == u"backup")
         return sicherung(aufruf);
     if (aufruf.befehl == u"import")

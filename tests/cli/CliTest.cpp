@@ -379,6 +379,9 @@ TEST(Cli, ExportsTheCostLinesUnderTheUsersTitlesByMachineAndPeriod)
     EXPECT_TRUE(jahrCsv.contains(u"Hydraulikschlauch"_s) && jahrCsv.contains(u"Zweitmaschine"_s))
         << qPrintable(jahrCsv);
     EXPECT_FALSE(jahrCsv.contains(u"Kettenspanner"_s)) << qPrintable(jahrCsv);
+    // rows of several machines name theirs, which the tab of one machine does not show
+    EXPECT_TRUE(jahrCsv.contains(u"\nBAG-002;01.02.2024;"_s)) << qPrintable(jahrCsv);
+    EXPECT_FALSE(csv.contains(u"BAG-001"_s)) << qPrintable(csv);
 
     const Lauf xlsx = park.lauf({u"export"_s, u"kosten"_s, u"--machine"_s, u"BAG-002"_s,
                                  u"--output"_s, park.pfad(u"k.xlsx"_s)});
