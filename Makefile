@@ -42,7 +42,7 @@ run: build
 
 bench: build
 	@scripts/with-pg-cluster sh -c '\
-		for b in engine_bench report_bench backup_bench import_bench; do \
+		for b in engine_bench report_bench backup_bench import_bench export_bench; do \
 			if [ -x $(BUILD_DIR)/bench/$$b ]; then \
 				$(BUILD_DIR)/bench/$$b || exit 1; \
 			else \

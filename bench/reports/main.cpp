@@ -8,8 +8,11 @@
 // pages only laid out (a preview run: what the layout costs); plain QPainter onto a
 // QPdfWriter. The ratio is engine time over plain time. Last, kind 2 as the program prints
 // it: the cost lines read from a table by the print driver into the built-in "VarKost.lst"
-// (all cost columns, so more text per row than the comparison's six columns).
+// (all cost columns, so more text per row than the comparison's six columns), and then the
+// same through the command line, `kestrova report 2 ... --pdf`, as a process: wall time from
+// its start to its end (goal: under 2 s).
 
+#include "CliRun.h"
 #include "CostList.h"
 #include "DriverRun.h"
 #include "engine/Timing.h"
@@ -124,9 +127,17 @@ int main(int argc, char** argv)
     printLine(u"%1 %2  (%3 pages)"_s.arg(u"kind 2 through the driver, from the table"_s, -44)
                   .arg(driverMs, 10, 'f', 1)
                   .arg(driverPages));
+    const double cliMs = driverMs >= 0
+                             ? bench::printCostsThroughCli(tmp.filePath(u"driver"_s), runs,
+                                                           QDir(outDir).filePath(u"kestrova.pdf"_s))
+                             : -1;
+    printLine(u"%1 %2  (goal: under 2000 ms: %3)"_s
+                  .arg(u"kestrova report 2 (a process, start incl.)"_s, -44)
+                  .arg(cliMs, 10, 'f', 1)
+                  .arg(cliMs >= 0 && cliMs < 2000 ? u"met"_s : u"not met"_s));
     const bool met = pdf.ratio() <= 1.5 && pdf.engineMs < 1000;
     printLine(u"goal (ratio <= 1.5, engine under 1 s): %1"_s.arg(met ? u"met"_s : u"not met"_s));
     if (parser.isSet(keepOption))
         printLine(u"PDFs: %1, %2"_s.arg(enginePdf, plainPdf));
-    return pdf.engineRows == pdf.plainRows && driverMs >= 0 ? 0 : 1;
+    return pdf.engineRows == pdf.plainRows && driverMs >= 0 && cliMs >= 0 ? 0 : 1;
 }

@@ -178,14 +178,8 @@ void Program::tearDown() noexcept
     druckFenster_.reset();
 }
 
-void Program::DruckerEinrichten()
+DruckQuellen fensterDruckQuellen()
 {
-    druckFenster_ = std::make_unique<reportengine::QtFrontend>();
-    druckwerk_ = std::make_unique<reportengine::Engine>(*druckFenster_);
-    // the compiled-in projects, unless the working directory has its own
-    druckwerk_->setDefaultProjectDirectory(u":/berichte"_s);
-    setReportEngine(druckwerk_.get());
-
     DruckQuellen quellen;
     quellen.hauptFenster = HauptFormular;
     quellen.terminFenster = TerminFormular;
@@ -209,7 +203,18 @@ void Program::DruckerEinrichten()
     quellen.fuhrparkZeitraum = [] {
         return FuhrparkKostenFormular ? FuhrparkKostenFormular->Zeitraumtext() : QString();
     };
-    setDruckQuellen(quellen);
+    return quellen;
+}
+
+void Program::DruckerEinrichten()
+{
+    druckFenster_ = std::make_unique<reportengine::QtFrontend>();
+    druckwerk_ = std::make_unique<reportengine::Engine>(*druckFenster_);
+    // the compiled-in projects, unless the working directory has its own
+    druckwerk_->setDefaultProjectDirectory(u":/berichte"_s);
+    setReportEngine(druckwerk_.get());
+
+    setDruckQuellen(fensterDruckQuellen());
     TerminFormular->reportDrucken = ReportDrucken;
     FuhrparkKostenFormular->reportDrucken = ReportDrucken;
 }

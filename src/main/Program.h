@@ -14,6 +14,8 @@
 // The globals (HauptFormular, ...) point at the instances while a Program lives
 // and are null again after it; only one Program may exist at a time.
 
+#include "reports/Report1.h"
+
 #include <QMetaObject>
 
 #include <exception>
@@ -30,6 +32,12 @@ class ProgramStartAbgebrochen : public std::exception {
 public:
     const char* what() const noexcept override { return "program start abandoned"; }
 };
+
+/// What the print driver reads from the program's windows: the globals HauptFormular,
+/// TerminFormular, FuhrparkKostenFormular and EinstellungenFormular as they stand when a value
+/// is asked for. The program block hands it to the driver; the command line, which builds the
+/// windows without showing them, does the same.
+DruckQuellen fensterDruckQuellen();
 
 class Program {
 public:

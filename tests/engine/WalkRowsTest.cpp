@@ -85,8 +85,9 @@ TEST_F(WalkRowsTest, HandsOverTheCursorsRowsLoadedOrNotWithoutMovingIt)
         const qint64 counted = detail_->visibleRowCount();
         qint64 handed = -1;
         const QStringList rows = walked(handed);
-        if (c.loaded)
+        if (c.loaded) {
             EXPECT_EQ(detail_->bookmark(), bookmark);
+        }
         EXPECT_EQ(handed, rows.size());
         EXPECT_EQ(counted, rows.size());
         EXPECT_EQ(rows, cursorWalk());

@@ -19,7 +19,10 @@
 // dates are date cells (dd.mm.yyyy), money and numbers number cells with their full double
 // (money shown as #,##0.00, numbers by their display decimals), whole numbers as numbers,
 // logical fields as "Wahr"/"Falsch" text. Column widths follow the fields' display widths
-// and titles.
+// and titles. (libxlsxwriter prints a number with 16 significant digits: a double that needs
+// 17, such as 0.1 + 0.2, reaches the sheet as the nearest 16-digit decimal. Dates before
+// March 1900, which Excel cannot count, go in as dd.MM.yyyy text; a text longer than the
+// 32,767 characters of a cell is cut, and Exportergebnis::gekuerzt counts it.)
 //
 // The file is written beside its target under a temporary name and renamed over it only
 // when complete: a failed or cancelled export leaves an existing file as it was.

@@ -1,0 +1,130 @@
+// kestrova backup and kestrova import: the backup window's and the import window's work.
+
+#include "cli/Abbruch.h"
+#include "cli/Aufruf.h"
+#include "cli/Befehle.h"
+#include "cli/Daten.h"
+#include "cli/KonsolenDialoge.h"
+
+#include "data/DataMod.h"
+#include "data/Globals.h"
+#include "engine/Database.h"
+#include "engine/Errors.h"
+#include "exchange/sicherung/Datensicherung.h"
+#include "exchange/widgets/ImportFormular.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace cli {
+
+int sicherung(const Aufruf& aufruf)
+{
+    const QString was = aufruf.werte.value(0);
+    if (was == u"verify") {
+        if (aufruf.werte.size() != 2)
+            throw Abbruch(FalscherAufruf, u"„kestrova backup verify“ braucht genau eine Datei."_s);
+        const QString datei = aufruf.werte[1];
+        if (!QFileInfo(datei).isFile())
+            throw Abbruch(NichtGefunden, u"Die Datei „%1“ gibt es nicht."_s.arg(datei));
+        try {
+            exchange::pruefen(QFileInfo(datei).absoluteFilePath());
+        } catch (const engine::DatabaseError& fehler) {
+            throw Abbruch(PruefungFehlgeschlagen, fehler.message());
+        }
+        ausgabe(u"%1\tin Ordnung"_s.arg(QDir::toNativeSeparators(datei)));
+        return Erledigt;
+    }
+    if (was != u"create" || aufruf.werte.size() != 1)
+        throw Abbruch(FalscherAufruf, u"„kestrova backup“ kennt „create“ und „verify DATEI“."_s);
+    konfigurationPruefen(aufruf.config);
+    datendateiPruefen();
+    engine::Database& db = gemeinsameDaten();
+    QString datei;
+    try {
+        datei = exchange::sichern(db, exchange::sicherungsOrdner(datenVerzeichnis(db)),
+                                  exchange::Sicherungsart::Manuell);
+    } catch (const engine::DatabaseError& fehler) {
+        throw abbruchAus(fehler);
+    }
+    ausgabe(QDir::toNativeSeparators(datei));
+    return Erledigt;
+}
+
+int importieren(const Aufruf& aufruf, KonsolenDialoge& dialoge)
+{
+    if (aufruf.werte.isEmpty())
+        throw Abbruch(FalscherAufruf,
+                      u"„kestrova import“ braucht einen Ordner oder CSV-Dateien."_s);
+    QStringList dateien;
+    QString ordner;
+    for (const QString& wert : aufruf.werte) {
+        const QFileInfo pfad(wert);
+        if (!pfad.exists())
+            throw Abbruch(NichtGefunden,
+                          u"Die Datei oder den Ordner „%1“ gibt es nicht."_s.arg(wert));
+        if (pfad.isDir())
+            ordner = pfad.absoluteFilePath();
+        else
+            dateien << pfad.absoluteFilePath();
+    }
+    if (!ordner.isEmpty() && aufruf.werte.size() > 1)
+        throw Abbruch(FalscherAufruf, u"„kestrova import“ nimmt einen Ordner oder CSV-Dateien, "
+                                      "nicht beides und nicht mehrere Ordner."_s);
+
+    konfigurationPruefen(aufruf.config);
+    datendateiPruefen();
+    Fenster fenster(dialoge, false, false);
+    // the rights of this user, as the settings window reads them at the program's start
+    NurLeserechteSetzen();
+    if (NurLeserechte)
+        throw Abbruch(AndererFehler, nurLeserechteText());
+
+    TImportFormular fensterImport(gemeinsameDaten());
+    if (ordner.isEmpty())
+        fensterImport.setCsvDateien(dateien);
+    else
+        fensterImport.setOrdner(ordner);
+    const int fehlerVorher = dialoge.fehler();
+    if (!fensterImport.BtnProbelaufClick())
+        throw Abbruch(codeFuer(dialoge.letzterFehler()), dialoge.letzterFehler(),
+                      dialoge.fehler() != fehlerVorher);
+    // the window's own summary line, as it shows it under the trial run
+    auto ergebnisZeile = [&fensterImport] {
+        return fensterImport.findChild<QLabel*>(u"LabelErgebnis"_s)->text();
+    };
+    const exchange::ImportBericht probe = fensterImport.bericht();
+    const bool importierbar =
+        fensterImport.findChild<QPushButton*>(u"BtnImportieren"_s)->isEnabled();
+    // with new rows and the button off, a file could not be read
+    const bool unlesbar = probe.neu() > 0 && !importierbar;
+    if (aufruf.probelauf || !importierbar) {
+        ausgabe(probe.alsText());
+        ausgabe(ergebnisZeile());
+        if (unlesbar)
+            throw Abbruch(PruefungFehlgeschlagen,
+                          u"Mindestens eine Datei ist nicht lesbar; so wird nicht importiert."_s);
+        if (aufruf.probelauf && probe.abgelehnt() > 0)
+            throw Abbruch(
+                PruefungFehlgeschlagen,
+                u"Der Probelauf lehnt %1 Zeilen ab (siehe Liste)."_s.arg(probe.abgelehnt()));
+        return Erledigt;
+    }
+    const int fehlerVorImport = dialoge.fehler();
+    if (!fensterImport.BtnImportierenClick()) {
+        if (dialoge.fehler() != fehlerVorImport)
+            throw Abbruch(codeFuer(dialoge.letzterFehler()), dialoge.letzterFehler(), true);
+        throw Abbruch(AndererFehler, u"Der Import wurde nicht ausgeführt."_s);
+    }
+    ausgabe(fensterImport.bericht().alsText());
+    ausgabe(ergebnisZeile());
+    return Erledigt;
+}
+
+} // namespace cli
