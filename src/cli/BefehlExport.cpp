@@ -202,24 +202,8 @@ int kalender(const Aufruf& aufruf, KonsolenDialoge& dialoge)
     try {
         terminlisteLesen(terminart);
         fenster.fehlerPruefen();
-        engine::Table* liste = DataModule1->TTblTermine;
-        exchange::Kalenderquelle quelle;
-        quelle.termine = liste;
-        quelle.identNummer = liste->fieldByName(u"IdentNummer"_s);
-        quelle.bezeichnung = liste->findField(u"Bezeichnung1"_s);
-        quelle.gruppe = liste->findField(u"Gruppe"_s);
-        // the appointment columns the list shows for the kind, under their titles
-        for (const data::Terminart& art : data::Terminarten())
-            if (const engine::Field* feld = liste->findField(art.feld); feld && feld->isVisible())
-                quelle.spalten.append({feld, feld->displayLabel(), art.feld, art.stunden});
-        engine::Table* maschinen = DataModule1->TTblMain;
-        quelle.standort = [maschinen](const QString& ident) {
-            return maschinen->locate(u"IdentNummer"_s, ident, {})
-                       ? maschinen->fieldByName(u"Standort"_s)->asString()
-                       : QString();
-        };
-        quelle.stichtag = TerminFormular->Stichtag();
-        termine = exchange::kalenderExportieren(quelle, datei);
+        // the list as the due window shows it, as its own calendar button writes it
+        termine = exchange::kalenderExportieren(TerminFormular->kalenderQuelle(), datei);
     } catch (const engine::DatabaseError& fehler) {
         throw abbruchAus(fehler);
     }
