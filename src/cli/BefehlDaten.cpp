@@ -92,9 +92,13 @@ int importieren(const Aufruf& aufruf, KonsolenDialoge& dialoge)
     else
         fensterImport.setOrdner(ordner);
     const int fehlerVorher = dialoge.fehler();
-    if (!fensterImport.BtnProbelaufClick())
-        throw Abbruch(codeFuer(dialoge.letzterFehler()), dialoge.letzterFehler(),
+    // the trial run reads the sources and writes nothing: short of a lock, what stops it is
+    // a source that cannot be read as such, and then nothing is imported
+    if (!fensterImport.BtnProbelaufClick()) {
+        const Rueckgabe code = codeFuer(dialoge.letzterFehler());
+        throw Abbruch(code == Gesperrt ? Gesperrt : PruefungFehlgeschlagen, dialoge.letzterFehler(),
                       dialoge.fehler() != fehlerVorher);
+    }
     // the window's own summary line, as it shows it under the trial run
     auto ergebnisZeile = [&fensterImport] {
         return fensterImport.findChild<QLabel*>(u"LabelErgebnis"_s)->text();

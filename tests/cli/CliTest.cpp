@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -58,9 +59,11 @@ public:
     }
 
     // kestrova with these arguments, in the installation as its working directory
-    Lauf lauf(const QStringList& argumente) const
+    Lauf lauf(const QStringList& argumente,
+              const QProcessEnvironment& umgebung = QProcessEnvironment::systemEnvironment()) const
     {
         QProcess prozess;
+        prozess.setProcessEnvironment(umgebung);
         prozess.setWorkingDirectory(daten_.dir());
         prozess.start(QStringLiteral(KESTROVA_CLI_PATH), argumente);
         prozess.waitForFinished(120000);
@@ -340,6 +343,13 @@ TEST(Cli, TrialRunReportsAndWritesNothingAndRefusedRowsFailTheCheck)
     ASSERT_EQ(import.code, 0) << qPrintable(import.err);
     EXPECT_EQ(park.zahl(u"SELECT count(*) FROM kfzvar"_s), vorher + 1);
     EXPECT_NE(park.inhalt(), inhaltVorher);
+
+    // a file that cannot be read as a table: the check fails and nothing is imported
+    park.schreiben(u"kaputt.csv"_s, "IdentNummer;BelegDatum\nBAG-002;01.03.2024;x\n");
+    const QByteArray vorKaputt = park.inhalt();
+    const Lauf kaputt = park.lauf({u"import"_s, park.pfad(u"kaputt.csv"_s)});
+    erwarteFehler({kaputt.code, {}, kaputt.err}, 7, u"die Kopfzeile aber nur 2 Spalten"_s);
+    EXPECT_EQ(park.inhalt(), vorKaputt);
 }
 
 TEST(Cli, HelpDescribesTheCommandsAndExitCodesInGerman)
@@ -410,4 +420,38 @@ TEST(Cli, WritesTheDueListAsACalendarWithTheMachinesLocation)
     EXPECT_TRUE(ics.contains(u"LOCATION:Halle Nord"_s)) << qPrintable(ics);
     EXPECT_TRUE(ics.contains(u"20200101"_s)) << qPrintable(ics);
     EXPECT_FALSE(ics.contains(u"BAG-002"_s)) << qPrintable(ics);
+}
+
+// A German user's locale makes the C library write a decimal comma; the sheet's numbers must
+// keep their point, the CSV its comma. The locale is compiled into a folder of the test's own.
+TEST(Cli, ExportsRealNumbersUnderAGermanLocale)
+{
+    QTemporaryDir orte;
+    ASSERT_TRUE(orte.isValid());
+    if (!QFileInfo::exists(u"/usr/share/i18n/locales/de_DE"_s))
+        GTEST_SKIP() << "the locale sources (package locales) are not installed";
+    ASSERT_EQ(QProcess::execute(u"localedef"_s, {u"-i"_s, u"de_DE"_s, u"-f"_s, u"UTF-8"_s,
+                                                 orte.filePath(u"de_DE.UTF-8"_s)}),
+              0);
+    Park park; // registers its aliases in this process's environment, which the run inherits
+    QProcessEnvironment deutsch = QProcessEnvironment::systemEnvironment();
+    deutsch.insert(u"LOCPATH"_s, orte.path());
+    deutsch.insert(u"LANG"_s, u"de_DE.UTF-8"_s);
+    deutsch.insert(u"LC_ALL"_s, u"de_DE.UTF-8"_s);
+    const Lauf xlsx = park.lauf({u"export"_s, u"kosten"_s, u"--machine"_s, u"BAG-001"_s,
+                                 u"--output"_s, park.pfad(u"k.xlsx"_s)},
+                                deutsch);
+    ASSERT_EQ(xlsx.code, 0) << qPrintable(xlsx.err);
+    QProcess unzip;
+    unzip.start(u"unzip"_s, {u"-p"_s, park.pfad(u"k.xlsx"_s), u"xl/worksheets/sheet1.xml"_s});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QString blatt = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(blatt.contains(u"<v>100.5</v>"_s)) << qPrintable(blatt);
+    EXPECT_FALSE(blatt.contains(u"100,5"_s)) << qPrintable(blatt);
+
+    const Lauf csv = park.lauf({u"export"_s, u"kosten"_s, u"--machine"_s, u"BAG-001"_s,
+                                u"--output"_s, park.pfad(u"k.csv"_s)},
+                               deutsch);
+    ASSERT_EQ(csv.code, 0) << qPrintable(csv.err);
+    EXPECT_TRUE(park.lesen(u"k.csv"_s).contains(u"100,5"_s)) << qPrintable(park.lesen(u"k.csv"_s));
 }
