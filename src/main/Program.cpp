@@ -27,7 +27,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSessionManager>
+#include <QTranslator>
 
 #include <stdexcept>
 
@@ -86,6 +89,20 @@ Program::Program()
         tearDown();
         throw;
     }
+}
+
+bool qtDialogeAufDeutsch()
+{
+    static QTranslator* uebersetzung = nullptr;
+    if (uebersetzung)
+        return true;
+    auto neu = std::make_unique<QTranslator>();
+    if (!neu->load(QLocale(QLocale::German, QLocale::Germany), u"qtbase"_s, u"_"_s,
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    uebersetzung = neu.release(); // lives as long as the application
+    QCoreApplication::installTranslator(uebersetzung);
+    return true;
 }
 
 void Program::DatendateiPruefen()

@@ -39,6 +39,11 @@ public:
 /// windows without showing them, does the same.
 DruckQuellen fensterDruckQuellen();
 
+/// Loads German texts for Qt's own dialogs (file and print dialogs, standard buttons, the
+/// context menus of text fields), so they speak the program's language whatever the desktop's
+/// locale; false when Qt's translations are not installed (the dialogs then stay English).
+bool qtDialogeAufDeutsch();
+
 class Program {
 public:
     Program();

@@ -6,6 +6,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
+    qtDialogeAufDeutsch();
     try {
         return Program().run();
     } catch (const ProgramStartAbgebrochen&) {

@@ -418,3 +418,11 @@ TEST_F(MainWindowTest, WithoutTheSettingTheProgramStartsWithoutTheDueList)
     EXPECT_FALSE(TerminFormular->isVisible());
     EXPECT_TRUE(window().isVisible());
 }
+
+// The file dialog of an export and the print dialog are Qt's own: they speak German too.
+TEST_F(MainWindowTest, QtsOwnDialogsSpeakGerman)
+{
+    ASSERT_TRUE(qtDialogeAufDeutsch()) << "Qt's translations (qt6-translations-l10n) are missing";
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), u"Suchen in:"_s);
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), u"Datei&name:"_s);
+}
