@@ -4,6 +4,7 @@
 BUILD_DIR     := build
 BUILD_TYPE    ?= RelWithDebInfo
 KESTROVA_HOME ?= $(HOME)/.local/share/kestrova
+PREFIX        ?= $(HOME)/.local
 JOBS          ?= $(shell nproc)
 
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
@@ -20,7 +21,7 @@ else
 CMAKE_FLAGS += -DKESTROVA_WERROR=OFF
 endif
 
-.PHONY: build test run bench crashtest clean deps fuzz
+.PHONY: build test run bench crashtest clean deps fuzz install
 
 deps:
 	scripts/install-deps
@@ -39,6 +40,11 @@ run: build
 	mkdir -p "$(KESTROVA_HOME)/Datenbk"
 	$(BUILD_DIR)/src/aliastool/TalvenBauAlias "$(KESTROVA_HOME)"
 	cd "$(KESTROVA_HOME)" && exec "$(CURDIR)/$(BUILD_DIR)/src/main/Kestrova"
+
+# Kestrova, kestrova (the command line), TalvenBauAlias and kestrova-pxread into $(PREFIX)/bin,
+# so that a cron line finds `kestrova` on its PATH.
+install: build
+	cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 bench: build
 	@scripts/with-pg-cluster sh -c '\
