@@ -151,7 +151,7 @@ int kalenderExportieren(const Kalenderquelle& quelle, const QString& datei)
                         continue;
                     e.tag = quelle.stichtag;
                     const double grenze = engine::doubleFromStored(spalte.feld->def(), wert);
-                    e.faellig = u"%1: Betriebsstunden-Grenze %2 h erreicht (Stand %3)"_s.arg(
+                    e.faellig = u"%1: Grenze von %2 h erreicht (Stand %3)"_s.arg(
                         spalte.titel, ausgabe::zahlLesbar(grenze), stichtag);
                 } else {
                     e.tag = engine::dateFromStored(spalte.feld->def(), wert);

@@ -141,7 +141,7 @@ TEST_F(KalenderTest, EveryDueDateIsOneAllDayEventThatLibicalReadsBack)
          {},
          QDate(2024, 3, 15),
          {u"Maschine: Ü-2"_s,
-          u"Fällig: Betriebsstunden: Betriebsstunden-Grenze 12.500,5 h erreicht (Stand "
+          u"Fällig: Betriebsstunden: Grenze von 12.500,5 h erreicht (Stand "
           "15.03.2024)"_s}},
     };
     for (qsizetype i = 0; i < e.size(); ++i) {
