@@ -4,6 +4,7 @@
 
 #include "data/DataMod.h"
 #include "data/Kinds.h"
+#include "data/Layouts.h"
 #include "dbui/Dialogs.h"
 #include "dbui/controls/DBGrid.h"
 #include "engine/Database.h"
@@ -46,17 +47,8 @@ QList<engine::FieldDecl> felderDesScans()
 {
     QStringList namen{u"IdentNummer"_s, u"Gruppe"_s, u"Bezeichnung1"_s, u"Betriebsstunden"_s};
     namen += terminSpalten();
-    const engine::TableSchema& schema =
-        engine::Session::defaultSession().database(u"Kestrova"_s).schema(u"KfzStamm.db"_s);
-    QList<engine::FieldDecl> felder;
-    for (const QString& name : std::as_const(namen)) {
-        const int index = schema.fieldIndex(name);
-        if (index < 0)
-            throw engine::DatabaseError(u"TTblVar: Das Feld '%1' wurde nicht gefunden"_s.arg(name));
-        const engine::FieldDef& def = schema.fields[index];
-        felder.append(engine::FieldDecl{def.name, def.type, def.size});
-    }
-    return felder;
+    return data::storedFieldDecls(engine::Session::defaultSession().database(u"Kestrova"_s),
+                                  u"KfzStamm.db"_s, namen, u"TTblVar"_s);
 }
 
 // A date appointment is due when it is set and not after the reference date; an empty

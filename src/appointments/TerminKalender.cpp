@@ -4,6 +4,7 @@
 
 #include "data/DataMod.h"
 #include "data/Kinds.h"
+#include "data/Layouts.h"
 #include "dbui/Dialogs.h"
 #include "engine/Errors.h"
 #include "engine/Field.h"
@@ -26,21 +27,12 @@ namespace {
 // main window's cursor, filter and order stay as they are.
 QHash<QString, QString> standorte()
 {
-    const engine::TableSchema& schema =
-        engine::Session::defaultSession().database(u"Kestrova"_s).schema(u"KfzStamm.db"_s);
-    QList<engine::FieldDecl> felder;
-    for (const QString& name : {u"IdentNummer"_s, u"Standort"_s}) {
-        const int index = schema.fieldIndex(name);
-        if (index < 0)
-            throw engine::DatabaseError(
-                u"KfzStamm.db: Das Feld '%1' wurde nicht gefunden"_s.arg(name));
-        const engine::FieldDef& def = schema.fields[index];
-        felder.append(engine::FieldDecl{def.name, def.type, def.size});
-    }
     engine::Table maschinen(u"KalenderStandorte"_s);
     maschinen.setDatabaseName(u"Kestrova"_s);
     maschinen.setTableName(u"KfzStamm.db"_s);
-    maschinen.setFieldDecls(felder);
+    maschinen.setFieldDecls(data::storedFieldDecls(
+        engine::Session::defaultSession().database(u"Kestrova"_s), u"KfzStamm.db"_s,
+        {u"IdentNummer"_s, u"Standort"_s}, maschinen.objectName()));
     maschinen.open();
     const engine::Field* ident = maschinen.fieldByName(u"IdentNummer"_s);
     const engine::Field* ort = maschinen.fieldByName(u"Standort"_s);

@@ -2,6 +2,7 @@
 
 #include "data/Kinds.h"
 #include "engine/Database.h"
+#include "engine/Errors.h"
 #include "engine/Table.h"
 
 #include <QSqlQuery>
@@ -230,6 +231,22 @@ const QList<TableDef>& tableDefs()
         return out;
     }();
     return defs;
+}
+
+QList<FieldDecl> storedFieldDecls(engine::Database& db, const QString& tableName,
+                                  const QStringList& names, const QString& component)
+{
+    const engine::TableSchema& schema = db.schema(tableName);
+    QList<FieldDecl> decls;
+    for (const QString& name : names) {
+        const int index = schema.fieldIndex(name);
+        if (index < 0)
+            throw engine::DatabaseError(
+                u"%1: Das Feld '%2' wurde nicht gefunden"_s.arg(component, name));
+        const engine::FieldDef& def = schema.fields[index];
+        decls.append(FieldDecl{def.name, def.type, def.size});
+    }
+    return decls;
 }
 
 QList<FieldDecl> declaredFields(const QString& tableName, engine::Table* lookupCodes)

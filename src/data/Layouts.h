@@ -4,6 +4,7 @@
 #include "engine/Types.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace engine {
 class Database;
@@ -23,6 +24,13 @@ const QList<engine::TableDef>& tableDefs();
 /// `lookupCodes` is the code list that the cost lines' TerminKz looks up.
 QList<engine::FieldDecl> declaredFields(const QString& tableName,
                                         engine::Table* lookupCodes = nullptr);
+
+/// Declarations of some fields of a stored table, typed as the file has them and without
+/// captions: for a spare table that reads only these columns (open() refuses any other type).
+/// A field the file lacks throws engine::DatabaseError "<component>: Das Feld '<name>' wurde
+/// nicht gefunden".
+QList<engine::FieldDecl> storedFieldDecls(engine::Database& db, const QString& tableName,
+                                          const QStringList& names, const QString& component);
 
 /// Creates every table of a new database and its first rows: the appointment codes, one
 /// general and one private settings row, and the help text.

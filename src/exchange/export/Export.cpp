@@ -47,19 +47,6 @@ void spaltenPruefen(const engine::Table& tabelle, const QList<Exportspalte>& spa
                                               s.titel, tabelle.objectName()));
 }
 
-// The rows of the table, with the table's failure told as one of the file.
-qint64 zeilenLesen(engine::Table& tabelle, const QString& datei,
-                   const std::function<bool(const QVariant*)>& zeile)
-{
-    try {
-        return tabelle.walkStoredRows(zeile);
-    } catch (const ausgabe::Dateifehler&) {
-        throw; // names the file already
-    } catch (const engine::DatabaseError& e) {
-        ausgabe::schreibfehler(datei, e.message());
-    }
-}
-
 qint64 zeilenZaehlen(engine::Table& tabelle, const QString& datei)
 {
     try {
@@ -115,7 +102,7 @@ Exportergebnis csvSchreiben(engine::Table& tabelle, const QList<Exportspalte>& s
         werte.resize(spalten.size());
         qint64 n = 0;
         bool weiter = true;
-        zeilenLesen(tabelle, datei, [&](const QVariant* zeile) {
+        ausgabe::zeilenLesen(tabelle, datei, [&](const QVariant* zeile) {
             for (std::size_t i = 0; i < leser.size(); ++i)
                 werte[qsizetype(i)] = csvText(leser[i].feld(), leser[i].wert(zeile));
             block += csvZeileSchreiben(werte);
@@ -174,21 +161,9 @@ QByteArray blattname(const QString& datei)
 
 // The day of a stored date as Excel counts it; false for no date or one before March 1900,
 // which Excel cannot hold and which then goes in as text.
-bool excelTag(const QString& iso, double& tag)
+bool excelTag(const engine::Field& feld, const QVariant& wert, double& tag)
 {
-    if (iso.size() != 10 || iso[4] != u'-' || iso[7] != u'-')
-        return false;
-    auto zahl = [&iso](int von, int laenge) {
-        int n = 0;
-        for (int i = von; i < von + laenge; ++i) {
-            const char16_t c = iso[i].unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            n = n * 10 + (c - u'0');
-        }
-        return n;
-    };
-    const QDate d(zahl(0, 4), zahl(5, 2), zahl(8, 2));
+    const QDate d = engine::dateFromStored(feld.def(), wert);
     if (!d.isValid() || d.toJulianDay() < excelErsterTagJd)
         return false;
     tag = double(d.toJulianDay() - excelEpocheJd);
@@ -348,7 +323,7 @@ Exportergebnis xlsxSchreiben(engine::Table& tabelle, const QList<Exportspalte>& 
         return Exportergebnis{0, true, 0};
     qint64 n = 0;
     bool weiter = true;
-    zeilenLesen(tabelle, datei, [&](const QVariant* zeile) {
+    ausgabe::zeilenLesen(tabelle, datei, [&](const QVariant* zeile) {
         ++n;
         // more rows than counted (another user added some): the sheet must still hold them
         if (n > maxXlsxZeilen)
@@ -373,8 +348,7 @@ Exportergebnis xlsxSchreiben(engine::Table& tabelle, const QList<Exportspalte>& 
                 break;
             case FieldType::Date: {
                 double tag = 0;
-                const QString iso = wert.toString();
-                if (excelTag(iso, tag))
+                if (excelTag(leser[i].feld(), wert, tag))
                     blatt.pruefen(worksheet_write_number(blatt.get(), r, c, tag, formate[i]));
                 else
                     text(r, c, engine::textFromStored(leser[i].feld().def(), wert));

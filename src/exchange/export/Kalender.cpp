@@ -130,48 +130,42 @@ int kalenderExportieren(const Kalenderquelle& quelle, const QString& datei)
     const QString stichtag = quelle.stichtag.toString(u"dd.MM.yyyy"_s);
 
     int anzahl = 0;
-    try {
-        termine.walkStoredRows([&](const QVariant* zeile) {
-            Maschine m;
-            m.ident = text(ident, zeile);
-            if (m.ident.isEmpty())
-                return true; // a row without its machine names no event
-            m.bezeichnung = text(bezeichnung, zeile);
-            m.gruppe = text(gruppe, zeile);
-            if (quelle.standort)
-                m.standort = quelle.standort(m.ident).trimmed();
-            for (std::size_t i = 0; i < spalten.size(); ++i) {
-                const Kalenderspalte& spalte = quelle.spalten[qsizetype(i)];
-                const QVariant& wert = spalten[i].wert(zeile);
-                if (!wert.isValid() || wert.isNull())
+    ausgabe::zeilenLesen(termine, datei, [&](const QVariant* zeile) {
+        Maschine m;
+        m.ident = text(ident, zeile);
+        if (m.ident.isEmpty())
+            return true; // a row without its machine names no event
+        m.bezeichnung = text(bezeichnung, zeile);
+        m.gruppe = text(gruppe, zeile);
+        if (quelle.standort)
+            m.standort = quelle.standort(m.ident).trimmed();
+        for (std::size_t i = 0; i < spalten.size(); ++i) {
+            const Kalenderspalte& spalte = quelle.spalten[qsizetype(i)];
+            const QVariant& wert = spalten[i].wert(zeile);
+            if (!wert.isValid() || wert.isNull())
+                continue;
+            Ereignis e;
+            if (spalte.stunden) {
+                if (!quelle.stichtag.isValid())
                     continue;
-                Ereignis e;
-                if (spalte.stunden) {
-                    if (!quelle.stichtag.isValid())
-                        continue;
-                    e.tag = quelle.stichtag;
-                    const double grenze = engine::doubleFromStored(spalte.feld->def(), wert);
-                    e.faellig = u"%1: Grenze von %2 h erreicht (Stand %3)"_s.arg(
-                        spalte.titel, ausgabe::zahlLesbar(grenze), stichtag);
-                } else {
-                    e.tag = engine::dateFromStored(spalte.feld->def(), wert);
-                    if (!e.tag.isValid())
-                        continue;
-                    e.faellig = u"%1 am %2"_s.arg(spalte.titel, e.tag.toString(u"dd.MM.yyyy"_s));
-                }
-                e.zusammenfassung = u"%1: %2"_s.arg(spalte.titel, m.ident);
-                if (!m.bezeichnung.isEmpty())
-                    e.zusammenfassung += u' ' + m.bezeichnung;
-                ereignisAnhaengen(kalender.get(), m, spalte, e, jetzt, datei);
-                ++anzahl;
+                e.tag = quelle.stichtag;
+                const double grenze = engine::doubleFromStored(spalte.feld->def(), wert);
+                e.faellig = u"%1: Grenze von %2 h erreicht (Stand %3)"_s.arg(
+                    spalte.titel, ausgabe::zahlLesbar(grenze), stichtag);
+            } else {
+                e.tag = engine::dateFromStored(spalte.feld->def(), wert);
+                if (!e.tag.isValid())
+                    continue;
+                e.faellig = u"%1 am %2"_s.arg(spalte.titel, e.tag.toString(u"dd.MM.yyyy"_s));
             }
-            return true;
-        });
-    } catch (const ausgabe::Dateifehler&) {
-        throw;
-    } catch (const engine::DatabaseError& e) {
-        ausgabe::schreibfehler(datei, e.message());
-    }
+            e.zusammenfassung = u"%1: %2"_s.arg(spalte.titel, m.ident);
+            if (!m.bezeichnung.isEmpty())
+                e.zusammenfassung += u' ' + m.bezeichnung;
+            ereignisAnhaengen(kalender.get(), m, spalte, e, jetzt, datei);
+            ++anzahl;
+        }
+        return true;
+    });
 
     char* roh = icalcomponent_as_ical_string_r(kalender.get());
     if (!roh)

@@ -1,5 +1,7 @@
 #include "exchange/export/Zieldatei.h"
 
+#include "engine/Table.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -15,6 +17,18 @@
 using namespace Qt::StringLiterals;
 
 namespace exchange::ausgabe {
+
+qint64 zeilenLesen(engine::Table& tabelle, const QString& datei,
+                   const std::function<bool(const QVariant* zeile)>& zeile)
+{
+    try {
+        return tabelle.walkStoredRows(zeile);
+    } catch (const Dateifehler&) {
+        throw; // names the file already
+    } catch (const engine::DatabaseError& e) {
+        schreibfehler(datei, e.message());
+    }
+}
 
 namespace {
 

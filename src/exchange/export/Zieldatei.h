@@ -9,8 +9,13 @@
 #include <QIODevice>
 #include <QString>
 #include <QTemporaryFile>
+#include <QVariant>
 
 #include <functional>
+
+namespace engine {
+class Table;
+}
 
 namespace exchange::ausgabe {
 
@@ -22,6 +27,11 @@ public:
 
 /// Throws Dateifehler "Die Datei „<datei>“ konnte nicht geschrieben werden: <grund>".
 [[noreturn]] void schreibfehler(const QString& datei, const QString& grund);
+
+/// The visible rows of `tabelle` through Table::walkStoredRows(), with a failure of the table
+/// told as one of `datei` (a Dateifehler of `zeile` passes as it is).
+qint64 zeilenLesen(engine::Table& tabelle, const QString& datei,
+                   const std::function<bool(const QVariant* zeile)>& zeile);
 
 /// Why `datei` could not be written, as far as the file system tells it (no folder, no right to
 /// create files there, the file write-protected, no room left); `sonst` when none of these holds.
