@@ -184,6 +184,9 @@ int exportieren(const Aufruf& aufruf, KonsolenDialoge& dialoge)
         throw abbruchAus(fehler);
     }
     ausgabe(u"%1\t%2 Zeilen"_s.arg(QDir::toNativeSeparators(datei)).arg(ergebnis.zeilen));
+    // a text cut to an Excel cell is never cut without a word
+    if (ergebnis.gekuerzt > 0)
+        fehlerausgabe(exchange::gekuerztHinweis(ergebnis.gekuerzt));
     return Erledigt;
 }
 

@@ -455,3 +455,21 @@ TEST(Cli, ExportsRealNumbersUnderAGermanLocale)
     ASSERT_EQ(csv.code, 0) << qPrintable(csv.err);
     EXPECT_TRUE(park.lesen(u"k.csv"_s).contains(u"100,5"_s)) << qPrintable(park.lesen(u"k.csv"_s));
 }
+
+// A memo longer than an Excel cell is cut in the workbook, and the command says so.
+TEST(Cli, SaysWhenAnExcelCellCutALongText)
+{
+    Park park;
+    ASSERT_TRUE(park.ausfuehren(u"UPDATE kfzstamm SET \"Memo\" = "
+                                "replace(hex(zeroblob(20000)), '0', 'x') "
+                                "WHERE \"IdentNummer\" = 'BAG-001'"_s));
+    const Lauf xlsx =
+        park.lauf({u"export"_s, u"maschinen"_s, u"--output"_s, park.pfad(u"m.xlsx"_s)});
+    ASSERT_EQ(xlsx.code, 0) << qPrintable(xlsx.err);
+    EXPECT_TRUE(xlsx.err.contains(u"kestrova: 1 Text(e) waren länger als die 32.767 Zeichen"_s))
+        << qPrintable(xlsx.err);
+    const Lauf csv = park.lauf({u"export"_s, u"maschinen"_s, u"--output"_s, park.pfad(u"m.csv"_s)});
+    ASSERT_EQ(csv.code, 0) << qPrintable(csv.err);
+    EXPECT_FALSE(csv.err.contains(u"gekürzt"_s)) << qPrintable(csv.err);
+    EXPECT_TRUE(park.lesen(u"m.csv"_s).contains(QString(40000, u'x')));
+}

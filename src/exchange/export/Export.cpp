@@ -377,6 +377,13 @@ Exportergebnis xlsxSchreiben(engine::Table& tabelle, const QList<Exportspalte>& 
 
 } // namespace
 
+QString gekuerztHinweis(qint64 gekuerzt)
+{
+    return u"%1 Text(e) waren länger als die 32.767 Zeichen, die eine Excel-Zelle fasst, und "
+           "wurden gekürzt. Als CSV-Datei bleiben sie vollständig."_s.arg(
+               QLocale(QLocale::German).toString(gekuerzt));
+}
+
 std::optional<Exportformat> exportformatAusName(const QString& datei)
 {
     if (datei.endsWith(u".csv"_s, Qt::CaseInsensitive))

@@ -68,6 +68,9 @@ struct Exportergebnis {
     qint64 gekuerzt = 0;
 };
 
+/// What a user is told when an Excel export cut `gekuerzt` texts to the length of a cell.
+QString gekuerztHinweis(qint64 gekuerzt);
+
 /// The most data rows one Excel sheet takes below its title row.
 inline constexpr qint64 maxXlsxZeilen = 1048575;
 

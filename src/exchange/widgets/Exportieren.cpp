@@ -168,9 +168,7 @@ void gridExportieren(dbui::DBGrid& grid)
                        .arg(deutsch.toString(ergebnis.zeilen), QDir::toNativeSeparators(datei));
     // an Excel cell takes 32,767 characters: what was cut is never cut without a word
     if (ergebnis.gekuerzt > 0)
-        text += u"\n\n%1 Text(e) waren länger als die 32.767 Zeichen, die eine Excel-Zelle "
-                "fasst, und wurden gekürzt. Als CSV-Datei bleiben sie vollständig."_s.arg(
-                    deutsch.toString(ergebnis.gekuerzt));
+        text += u"\n\n"_s + gekuerztHinweis(ergebnis.gekuerzt);
     dbui::dialogs().message(ergebnis.gekuerzt > 0 ? MessageKind::Warning : MessageKind::Information,
                             text, {Button::Ok});
 }
