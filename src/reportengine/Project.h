@@ -45,7 +45,8 @@ struct ValueFormat {
 /// One thing on a band or a card page. Geometry is relative to the band's top left corner
 /// (for cards: the printable area's top left corner).
 ///
-/// kind  Text    `text` with references "{Name}" or "{Name:format}" (see README), may wrap
+/// kind  Text    `text` with references "{Name}" or "{Name:format}", may wrap
+///               (references: docs/report-projects.md)
 ///       Value   the value of the variable/field `text` (a bare name) through `format`
 ///       Line    from (x, y) to (x + width, y + height)
 ///       Rect    a frame around (x, y, width, height), filled when `fill` is set
@@ -106,7 +107,7 @@ struct PageSetup {
 };
 
 /// A report project: what a report looks like, without its data. Loaded from and saved to
-/// the versioned JSON format described in the README ("format": "kestrova-report").
+/// the versioned JSON format described in docs/report-projects.md ("format": "kestrova-report").
 struct Project {
     static constexpr int CurrentVersion = 1;
 
