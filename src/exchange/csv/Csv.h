@@ -56,6 +56,19 @@ inline constexpr char csvBom[] = "\xEF\xBB\xBF";
 /// separator, a quote, a line break or space at its ends, which the reader would otherwise
 /// split or trim.
 QString csvFeldSchreiben(const QString& wert);
+/// A text cell as a spreadsheet must not run it: a text that begins with "=", "+", "-",
+/// "@", Tab or CR (or with apostrophes before one of those) gets one more apostrophe in
+/// front, so Excel and LibreOffice show it as text instead of evaluating a formula.
+/// csvFormelschutzAufheben() takes exactly that apostrophe off again, so the import reads
+/// its own export back equal; any other text passes both unchanged.
+///
+///     csvFormelschutz(u"=SUMME(A1)"_s)          -> "'=SUMME(A1)"
+///     csvFormelschutz(u"'=x"_s)                 -> "''=x"
+///     csvFormelschutz(u"'Bagger"_s)             -> "'Bagger"
+///     csvFormelschutzAufheben(u"''=x"_s)        -> "'=x"
+QString csvFormelschutz(const QString& text);
+QString csvFormelschutzAufheben(const QString& text);
+
 /// One line of the file in UTF-8: the values joined by ";", ended by CR LF.
 QByteArray csvZeileSchreiben(const QStringList& werte);
 

@@ -1,6 +1,7 @@
 #include "exchange/csv/CsvKopf.h"
 
 #include "data/Layouts.h"
+#include "exchange/csv/Csv.h"
 #include "engine/Errors.h"
 
 #include <QHash>
@@ -119,6 +120,8 @@ Kopf kopfZuordnen(const QStringList& kopfzeile, const QString& tabelle, const QS
     QStringList spalten = kopfzeile;
     while (!spalten.isEmpty() && spalten.last().isEmpty())
         spalten.removeLast();
+    for (QString& titel : spalten)
+        titel = csvFormelschutzAufheben(titel); // a title our export guarded against formulas
 
     Kandidat gewaehlt;
     if (!tabelle.isEmpty()) {

@@ -68,6 +68,8 @@ QString csvText(const engine::Field& feld, const QVariant& wert)
         return ausgabe::zahlText(wert.toDouble());
     case FieldType::Text:
     case FieldType::Memo:
+        // a text a spreadsheet would run as a formula goes in behind an apostrophe
+        return csvFormelschutz(engine::textFromStored(feld.def(), wert));
     case FieldType::Date:
     case FieldType::Integer:
     case FieldType::Logical:
@@ -86,7 +88,7 @@ Exportergebnis csvSchreiben(engine::Table& tabelle, const QList<Exportspalte>& s
     QStringList titel;
     for (const Exportspalte& s : spalten) {
         leser.emplace_back(*s.feld);
-        titel << s.titel;
+        titel << csvFormelschutz(s.titel); // a user's title is text like any other
     }
     const bool fertig = ausgabe::speichern(datei, [&](QIODevice& aus) {
         QByteArray block = QByteArray(csvBom) + csvZeileSchreiben(titel);

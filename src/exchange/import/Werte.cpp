@@ -1,6 +1,7 @@
 #include "exchange/import/Werte.h"
 
 #include "engine/Values.h"
+#include "exchange/csv/Csv.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -131,8 +132,12 @@ bool wertUebernehmen(const engine::FieldDef& ziel, const QuellFeld& quelle, cons
     case FieldType::Text:
     case FieldType::Memo: {
         QString s = alsText(wert);
-        if (!quelle.typisiert && ziel.type == FieldType::Text)
-            s = s.trimmed();
+        if (!quelle.typisiert) {
+            // our own export writes "'=…" so that no spreadsheet runs it; read it back as "=…"
+            s = csvFormelschutzAufheben(s);
+            if (ziel.type == FieldType::Text)
+                s = s.trimmed();
+        }
         if (ziel.type == FieldType::Text && ziel.size > 0 && s.size() > ziel.size) {
             grund = u"Der Text %1 ist für das Feld %2 zu lang (%3 Zeichen, höchstens %4)."_s.arg(
                 zitiert(s), feld(), QString::number(s.size()), QString::number(ziel.size));

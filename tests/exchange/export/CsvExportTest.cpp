@@ -172,3 +172,78 @@ TEST_F(CsvExportTest, AFilteredDetailTableGivesItsVisibleRowsInItsOrder)
               u"Datum;Reparatur;Termin\r\n31.12.2004;20;\r\n15.01.2005;\"10,5\";\r\n"
               "01.03.2005;30;TUV\r\n"_s);
 }
+
+// A text a spreadsheet would evaluate goes into the file behind an apostrophe; numbers stay
+// numbers (a negative amount too), and the import reads every text back as it was typed.
+class CsvFormelTest : public ExportTest {};
+
+TEST_F(CsvFormelTest, TextsThatLookLikeFormulasAreNotRunAndReadBackEqual)
+{
+    struct Fall {
+        QString text;
+        QString zelle; // the cell as it stands in the file
+    };
+    const QList<Fall> faelle{
+        {u"=HYPERLINK(\"http://e.x\",\"X\")"_s, u"\"'=HYPERLINK(\"\"http://e.x\"\",\"\"X\"\")\""_s},
+        {u"=cmd|' /C calc'!A0"_s, u"'=cmd|' /C calc'!A0"_s},
+        {u"@SUM(1+1)"_s, u"'@SUM(1+1)"_s},
+        {u"+49 170 1234"_s, u"'+49 170 1234"_s},
+        {u"-2+3"_s, u"'-2+3"_s},
+        {u"'=schon geschützt"_s, u"''=schon geschützt"_s},
+        {u"'Bagger"_s, u"'Bagger"_s},
+        {u"Bagger = groß"_s, u"Bagger = groß"_s},
+    };
+    for (qsizetype i = 0; i < faelle.size(); ++i)
+        maschine({{u"IdentNummer"_s, u"M%1"_s.arg(i, 2, 10, QChar(u'0'))},
+                  {u"Bezeichnung1"_s, faelle[i].text},
+                  {u"Memo"_s, u"\t"_s + faelle[i].text},
+                  {u"Anschaffungspreis"_s, -2.5}});
+
+    engine::Table& t = maschinen();
+    // a title that begins like a formula; the import's header match ignores the "-"
+    t.fieldByName(u"Bezeichnung2"_s)->setDisplayLabel(u"-Bezeichnung2"_s);
+    QList<exchange::Exportspalte> spalten;
+    for (const QString& name : {u"IdentNummer"_s, u"Bezeichnung1"_s, u"Memo"_s,
+                                u"Anschaffungspreis"_s, u"Bezeichnung2"_s})
+        spalten.append({t.fieldByName(name), t.fieldByName(name)->displayLabel()});
+    const QString datei = pfad(u"Formeln.csv"_s);
+    exchange::exportieren(t, spalten, datei, exchange::Exportformat::Csv);
+
+    const QStringList zeilen = QString::fromUtf8(lesen(datei).mid(3)).split(u"\r\n"_s);
+    ASSERT_EQ(zeilen.size(), faelle.size() + 2);
+    EXPECT_TRUE(zeilen[0].endsWith(u";'-Bezeichnung2"_s)) << zeilen[0].toStdString();
+    for (qsizetype i = 0; i < faelle.size(); ++i) {
+        SCOPED_TRACE(faelle[i].text.toStdString());
+        const QString& z = zeilen[i + 1];
+        EXPECT_TRUE(z.startsWith(u"M%1;"_s.arg(i, 2, 10, QChar(u'0')) + faelle[i].zelle + u';'))
+            << z.toStdString();
+        EXPECT_TRUE(z.contains(u";\"'\t"_s)) << "the memo's Tab behind an apostrophe";
+        EXPECT_TRUE(z.contains(u";\"-2,5\";"_s)) << "a negative amount stays a number";
+    }
+
+    auto quelle = exchange::csvTabelleOeffnen(datei, u"KfzStamm.db"_s);
+    QStringList namen;
+    for (const exchange::QuellFeld& q : quelle->felder())
+        namen << q.name;
+    EXPECT_EQ(namen, (QStringList{u"IdentNummer"_s, u"Bezeichnung1"_s, u"Memo"_s,
+                                  u"Anschaffungspreis"_s, u"Bezeichnung2"_s}))
+        << "the guarded title still names its field";
+    QVariantList werte;
+    for (qsizetype i = 0; quelle->naechsteZeile(werte); ++i) {
+        ASSERT_LT(i, faelle.size());
+        for (int f : {1, 2}) {
+            QVariant gespeichert;
+            QString grund;
+            const engine::Field* feld = t.fieldByName(quelle->felder()[f].name);
+            ASSERT_TRUE(exchange::wertUebernehmen(feld->def(), quelle->felder()[f], werte[f],
+                                                  gespeichert, grund))
+                << grund.toStdString();
+            EXPECT_EQ(gespeichert.toString(), f == 1 ? faelle[i].text : u"\t"_s + faelle[i].text);
+        }
+        QVariant betrag;
+        QString grund;
+        ASSERT_TRUE(exchange::wertUebernehmen(t.fieldByName(u"Anschaffungspreis"_s)->def(),
+                                              quelle->felder()[3], werte[3], betrag, grund));
+        EXPECT_EQ(betrag.toDouble(), -2.5);
+    }
+}

@@ -227,3 +227,27 @@ TEST_F(XlsxExportTest, ATextLongerThanACellTakesIsCutAndCounted)
     EXPECT_EQ(b.zellen.value(u"B4"_s).wert, QString(32766, u'x')) << "cut before the pair";
     EXPECT_EQ(b.zellen.value(u"B2"_s).wert, u"Zeile 1\nZeile 2"_s);
 }
+
+TEST_F(XlsxExportTest, TextsThatLookLikeFormulasStayTextAsTheyWereTyped)
+{
+    maschine({{u"IdentNummer"_s, u"E-5"_s},
+              {u"Bezeichnung1"_s, u"=HYPERLINK(\"http://e.x\",\"X\")"_s},
+              {u"Memo"_s, u"@SUM(1+1)"_s}});
+    engine::Table& t = maschinen();
+    const QString datei = pfad(u"Formeln.xlsx"_s);
+    exchange::exportieren(t,
+                          {{t.fieldByName(u"IdentNummer"_s), u"Nr"_s},
+                           {t.fieldByName(u"Bezeichnung1"_s), u"=Titel"_s},
+                           {t.fieldByName(u"Memo"_s), u"Memo"_s}},
+                          datei, exchange::Exportformat::Xlsx);
+    const QByteArray xml = teil(datei, u"xl/worksheets/sheet1.xml"_s);
+    EXPECT_FALSE(xml.contains("<f>")) << "no cell is a formula";
+    const Blatt b = blattLesen(xml);
+    // the rows in key order: B-101, C-3, D-4, E-5
+    for (const auto& [ref, text] :
+         {std::pair{u"B1"_s, u"=Titel"_s}, std::pair{u"B5"_s, u"=HYPERLINK(\"http://e.x\",\"X\")"_s},
+          std::pair{u"C5"_s, u"@SUM(1+1)"_s}}) {
+        EXPECT_EQ(b.zellen.value(ref).typ, u"inlineStr"_s) << ref.toStdString();
+        EXPECT_EQ(b.zellen.value(ref).wert, text) << ref.toStdString();
+    }
+}
