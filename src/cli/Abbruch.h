@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 namespace engine {
 class DatabaseError;
@@ -42,6 +43,12 @@ private:
     QString meldung_;
     bool gemeldet_;
 };
+
+/// Runs a command and turns every way it can end into an exit code: its own return, an
+/// Abbruch (its code; its reason printed unless already said), the engine's error (codeFuer),
+/// and anything else a library throws (AndererFehler with a German line), so that no
+/// exception leaves main as an abort with a core dump.
+int abgesichert(const std::function<int()>& befehl);
 
 /// Gesperrt for the engine's "in use by another program/user" messages (the file's busy
 /// wait ran out, a server row was locked), else AndererFehler.

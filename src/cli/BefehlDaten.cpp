@@ -106,8 +106,8 @@ int importieren(const Aufruf& aufruf, KonsolenDialoge& dialoge)
     const exchange::ImportBericht probe = fensterImport.bericht();
     const bool importierbar =
         fensterImport.findChild<QPushButton*>(u"BtnImportieren"_s)->isEnabled();
-    // with new rows and the button off, a file could not be read
-    const bool unlesbar = probe.neu() > 0 && !importierbar;
+    // a source that could not be read fails the command, whatever the others held
+    const bool unlesbar = fensterImport.quellenUnlesbar();
     if (aufruf.probelauf || !importierbar) {
         ausgabe(probe.alsText());
         ausgabe(ergebnisZeile());
@@ -117,7 +117,8 @@ int importieren(const Aufruf& aufruf, KonsolenDialoge& dialoge)
         if (aufruf.probelauf && probe.abgelehnt() > 0)
             throw Abbruch(
                 PruefungFehlgeschlagen,
-                u"Der Probelauf lehnt %1 Zeilen ab (siehe Liste)."_s.arg(probe.abgelehnt()));
+                u"Der Probelauf lehnt %1 ab (siehe Liste)."_s.arg(
+                    exchange::zeilenText(probe.abgelehnt())));
         return Erledigt;
     }
     const int fehlerVorImport = dialoge.fehler();

@@ -73,14 +73,5 @@ int main(int argc, char** argv)
     cli::KonsolenDialoge dialoge;
     dbui::setDefaultDialogs(&dialoge);
     dbui::setDialogs(&dialoge);
-    try {
-        return ausfuehren(QApplication::arguments().mid(1), dialoge);
-    } catch (const cli::Abbruch& abbruch) {
-        if (!abbruch.gemeldet())
-            cli::fehlerausgabe(abbruch.meldung());
-        return abbruch.code();
-    } catch (const engine::DatabaseError& fehler) {
-        cli::fehlerausgabe(fehler.message());
-        return cli::codeFuer(fehler.message());
-    }
+    return cli::abgesichert([&] { return ausfuehren(QApplication::arguments().mid(1), dialoge); });
 }

@@ -131,10 +131,10 @@ void THauptFormular::ImportRueckgaengig1Click()
     const QLocale de(QLocale::German);
     if (dbui::dialogs().message(
             MessageKind::Confirmation,
-            u"Möchten Sie den Import „%1“ vom %2 rückgängig machen? Seine %3 Zeilen werden "
+            u"Möchten Sie den Import „%1“ vom %2 rückgängig machen? Seine %3 werden "
             "wieder entfernt."_s.arg(stapel->bezeichnung,
                                      stapel->zeitpunkt.toString(u"dd.MM.yyyy, HH:mm 'Uhr'"_s),
-                                     de.toString(stapel->zeilen)),
+                                     exchange::zeilenText(stapel->zeilen)),
             {Button::Yes, Button::No}) != Button::Yes)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -149,8 +149,9 @@ void THauptFormular::ImportRueckgaengig1Click()
     DatenNeuAnzeigen();
     dbui::dialogs().message(
         MessageKind::Information,
-        u"Der Import wurde rückgängig gemacht; %1 Zeilen wurden entfernt."_s.arg(
-            de.toString(entfernt)),
+        entfernt == 1 ? u"Der Import wurde rückgängig gemacht; 1 Zeile wurde entfernt."_s
+                      : u"Der Import wurde rückgängig gemacht; %1 Zeilen wurden entfernt."_s.arg(
+                            de.toString(entfernt)),
         {Button::Ok});
 }
 

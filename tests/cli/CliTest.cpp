@@ -332,7 +332,7 @@ TEST(Cli, TrialRunReportsAndWritesNothingAndRefusedRowsFailTheCheck)
     ASSERT_EQ(vorher, 3);
     const QByteArray inhaltVorher = park.inhalt();
     const Lauf probe = park.lauf({u"import"_s, u"--dry-run"_s, park.pfad(u"neu.csv"_s)});
-    erwarteFehler({probe.code, {}, probe.err}, 7, u"Der Probelauf lehnt 1 Zeilen ab"_s);
+    erwarteFehler({probe.code, {}, probe.err}, 7, u"Der Probelauf lehnt 1 Zeile ab"_s);
     EXPECT_TRUE(probe.out.contains(u"KfzVar.DB\t"_s + park.pfad(u"neu.csv"_s) + u"\t2\t1\t0\t1"_s))
         << qPrintable(probe.out);
     EXPECT_TRUE(probe.out.contains(u"31.02.2024"_s)) << qPrintable(probe.out);
@@ -350,6 +350,34 @@ TEST(Cli, TrialRunReportsAndWritesNothingAndRefusedRowsFailTheCheck)
     const Lauf kaputt = park.lauf({u"import"_s, park.pfad(u"kaputt.csv"_s)});
     erwarteFehler({kaputt.code, {}, kaputt.err}, 7, u"die Kopfzeile aber nur 2 Spalten"_s);
     EXPECT_EQ(park.inhalt(), vorKaputt);
+}
+
+TEST(Cli, AnUnreadableTableInAFolderFailsTheImportAndItsTrialRun)
+{
+    Park park;
+    // a folder whose only table is noise, and one where the noise sits beside a new machine
+    QByteArray rauschen(3000, '\0');
+    for (int i = 0; i < rauschen.size(); ++i)
+        rauschen[i] = char((i * 7919 + 13) % 251);
+    for (const QString& ordner : {u"nur-kaputt"_s, u"mit-neuem"_s}) {
+        SCOPED_TRACE(ordner.toStdString());
+        ASSERT_TRUE(QDir(park.pfad({})).mkpath(ordner));
+        park.schreiben(ordner + u"/KfzVar.DB"_s, rauschen);
+        if (ordner == u"mit-neuem"_s)
+            park.schreiben(ordner + u"/maschinen.csv"_s, "IdentNummer;Bezeichnung1\n"
+                                                         "BAG-003;Bagger drei\n");
+        const QByteArray vorher = park.inhalt();
+        for (const bool probelauf : {true, false}) {
+            QStringList argumente{u"import"_s, park.pfad(ordner)};
+            if (probelauf)
+                argumente.insert(1, u"--dry-run"_s);
+            const Lauf l = park.lauf(argumente);
+            EXPECT_EQ(l.code, 7) << probelauf << qPrintable(l.err);
+            EXPECT_TRUE(l.err.contains(u"nicht lesbar"_s)) << qPrintable(l.err);
+            EXPECT_TRUE(l.out.contains(u"KfzVar.DB"_s)) << "the report names the table";
+            EXPECT_EQ(park.inhalt(), vorher);
+        }
+    }
 }
 
 TEST(Cli, HelpDescribesTheCommandsAndExitCodesInGerman)

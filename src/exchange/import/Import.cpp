@@ -69,8 +69,16 @@ QString ImportBericht::alsText() const
         text += u"%1\t%2\t%3\t%4\t%5\n"_s.arg(a.tabelle, a.datei, QString::number(a.zeile),
                                               ohneTab(a.schluessel), ohneTab(a.grund));
     if (weitereAblehnungen > 0)
-        text += u"… und %1 weitere abgelehnte Zeilen\n"_s.arg(weitereAblehnungen);
+        text += (weitereAblehnungen == 1 ? u"… und 1 weitere abgelehnte Zeile\n"_s
+                                         : u"… und %1 weitere abgelehnte Zeilen\n"_s.arg(
+                                               QLocale(QLocale::German).toString(weitereAblehnungen)));
     return text;
+}
+
+QString zeilenText(qint64 n)
+{
+    const QString zahl = QLocale(QLocale::German).toString(n);
+    return n == 1 ? u"1 Zeile"_s : zahl + u" Zeilen"_s;
 }
 
 namespace {

@@ -36,6 +36,9 @@ struct TabellenBericht {
     qint64 abgelehnt = 0;
 };
 
+/// A count of rows in German, with the noun in its number: "1 Zeile", "1.250 Zeilen".
+QString zeilenText(qint64 n);
+
 /// The result of a trial run or an import.
 struct ImportBericht {
     QList<TabellenBericht> tabellen;

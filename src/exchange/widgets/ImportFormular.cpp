@@ -224,7 +224,7 @@ bool TImportFormular::BtnProbelaufClick()
     try {
         bericht_ = imp->probelauf([&](qint64 erledigt, qint64) {
             fortschritt.setLabelText(
-                u"Probelauf: %1 Zeilen gelesen und geprüft…"_s.arg(zahl(erledigt)));
+                u"Probelauf: %1 gelesen und geprüft…"_s.arg(exchange::zeilenText(erledigt)));
             QCoreApplication::processEvents();
             abgebrochen = fortschritt.wasCanceled();
             return !abgebrochen;
@@ -273,8 +273,8 @@ void TImportFormular::berichtZeigen()
         ui->TabelleAbgelehnt->resizeColumnToContents(c);
     ui->BtnListeSpeichern->setEnabled(!b.tabellen.isEmpty() || !b.hinweise.isEmpty());
 
-    QString text = u"%1 Zeilen gelesen: %2 neu, %3 schon vorhanden, %4 abgelehnt."_s.arg(
-        zahl(b.gelesen()), zahl(b.neu()), zahl(b.vorhanden()), zahl(b.abgelehnt()));
+    QString text = u"%1 gelesen: %2 neu, %3 schon vorhanden, %4 abgelehnt."_s.arg(
+        exchange::zeilenText(b.gelesen()), zahl(b.neu()), zahl(b.vorhanden()), zahl(b.abgelehnt()));
     if (b.weitereAblehnungen > 0)
         text += u" Die Liste zeigt die ersten %1 abgelehnten Zeilen."_s.arg(
             zahl(exchange::ImportBericht::maxAblehnungen));

@@ -37,6 +37,9 @@ public:
     void listeSpeichern(const QString& datei) const;
 
     const exchange::ImportBericht& bericht() const { return bericht_; }
+    /// True after a trial run in which at least one source could not be read: nothing is
+    /// then imported.
+    bool quellenUnlesbar() const { return quellenFehler_; }
 
 signals:
     /// After an import, so that the windows show the new rows.
