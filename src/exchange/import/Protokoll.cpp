@@ -49,7 +49,11 @@ QString spaltenTyp(const Database& db, Spalte spalte)
     case Spalte::Stapelnummer:
         // a server hands out ids only to the row id column: the batch number is that id, as
         // an INTEGER PRIMARY KEY is the row id of a file
-        return server ? u"bigint GENERATED ALWAYS AS (rowid) STORED"_s : u"INTEGER PRIMARY KEY"_s;
+        // an identity column never hands out a number twice; on a file AUTOINCREMENT keeps
+        // the number of an undone import from coming back for the next one, so a
+        // confirmation left open can never undo a newer import
+        return server ? u"bigint GENERATED ALWAYS AS (rowid) STORED"_s
+                      : u"INTEGER PRIMARY KEY AUTOINCREMENT"_s;
     case Spalte::Ganzzahl:
         return server ? u"bigint"_s : u"INTEGER"_s;
     case Spalte::Text:
@@ -72,6 +76,35 @@ void logTabelle(Database& db, const QString& name, const QList<std::pair<QString
     db.exec(u"CREATE TABLE IF NOT EXISTS %1 (%2)"_s.arg(name, teile.join(u", "_s)));
 }
 
+void stapelTabelleAnlegen(Database& db)
+{
+    logTabelle(db, stapelTabelle,
+               {{u"Stapel"_s, Spalte::Stapelnummer},
+                {u"Zeitpunkt"_s, Spalte::Text},
+                {u"Bezeichnung"_s, Spalte::Text},
+                {u"Zeilen"_s, Spalte::Ganzzahl}});
+}
+
+// A batch table of an older file hands out the number of an undone import again: it is
+// rebuilt with AUTOINCREMENT, its rows kept, inside the caller's transaction.
+void stapelnummernNieWieder(Database& db)
+{
+    if (db.onServer())
+        return;
+    QSqlQuery q = db.statement(u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"_s);
+    q.bindValue(0, stapelTabelle);
+    db.exec(q);
+    if (!q.next() || q.value(0).toString().contains(u"AUTOINCREMENT"_s, Qt::CaseInsensitive))
+        return;
+    q.finish();
+    const QString alt = stapelTabelle + u"_alt"_s;
+    db.exec(u"ALTER TABLE %1 RENAME TO %2"_s.arg(stapelTabelle, alt));
+    stapelTabelleAnlegen(db);
+    db.exec(u"INSERT INTO %1 (Stapel, Zeitpunkt, Bezeichnung, Zeilen) "
+            "SELECT Stapel, Zeitpunkt, Bezeichnung, Zeilen FROM %2"_s.arg(stapelTabelle, alt));
+    db.exec(u"DROP TABLE %1"_s.arg(alt));
+}
+
 } // namespace
 
 const QStringList& importTabellen()
@@ -84,11 +117,8 @@ const QStringList& importTabellen()
 
 void tabellenAnlegen(Database& db)
 {
-    logTabelle(db, stapelTabelle,
-               {{u"Stapel"_s, Spalte::Stapelnummer},
-                {u"Zeitpunkt"_s, Spalte::Text},
-                {u"Bezeichnung"_s, Spalte::Text},
-                {u"Zeilen"_s, Spalte::Ganzzahl}});
+    stapelnummernNieWieder(db);
+    stapelTabelleAnlegen(db);
     logTabelle(db, zeilenTabelle,
                {{u"Stapel"_s, Spalte::Ganzzahl},
                 {u"Tabelle"_s, Spalte::Text},

@@ -142,6 +142,36 @@ TEST_F(ImportTest, ImportStoresValuesAsTheProgramWouldAndUndoRestoresTheFile)
     EXPECT_FALSE(exchange::letzterImport(db()));
 }
 
+// A batch number is never handed out twice: an undo followed by a new import gives a new
+// number, so a confirmation of the undone batch left open cannot take out the newer one. A
+// file whose batch table comes from an older version gets the same guarantee, its rows kept.
+TEST_F(ImportTest, BatchNumbersAreNeverReusedAfterAnUndo)
+{
+    qint64 aelter = 0;
+    if (!db().onServer()) {
+        db().exec(u"CREATE TABLE importstapel (Stapel INTEGER PRIMARY KEY, Zeitpunkt TEXT, "
+                  "Bezeichnung TEXT, Zeilen INTEGER)"_s);
+        db().exec(u"INSERT INTO importstapel VALUES (7, '2020-01-01T10:00:00', 'Alt', 0)"_s);
+        aelter = 7;
+    }
+    auto einmal = [&](int i) {
+        Import imp(db());
+        imp.hinzufuegen(textQuelle(u"KfzStamm.db"_s, {u"IdentNummer"_s}, {{u"N-%1"_s.arg(i)}}));
+        const qint64 stapel = imp.importieren().stapel;
+        EXPECT_GT(stapel, 0);
+        return stapel;
+    };
+    const qint64 erster = einmal(1);
+    EXPECT_GT(erster, aelter);
+    ASSERT_EQ(exchange::importRueckgaengig(db(), erster), 1);
+    const qint64 zweiter = einmal(2);
+    EXPECT_GT(zweiter, erster);
+    if (aelter > 0)
+        EXPECT_EQ(anzahl(u"SELECT count(*) FROM importstapel WHERE Stapel = 7 AND "
+                         "Bezeichnung = 'Alt'"_s),
+                  1);
+}
+
 TEST_F(ImportTest, UndoIsRefusedOnceImportedRowsWereChangedOrGotNewDetails)
 {
     Import imp(db());
