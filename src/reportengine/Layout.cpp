@@ -3,6 +3,8 @@
 #include "reportengine/DocumentData.h"
 #include "reportengine/LayoutResources.h"
 
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
 
 namespace reportengine {
@@ -230,6 +232,7 @@ CompiledItem Layout::Private::compile(const Item& item)
         break;
     case Item::Kind::Picture:
         compiled.text = TextTemplate(item.text);
+        compiled.font = &fonts.get(item.font); // for the placeholder's words
         break;
     case Item::Kind::Line:
     case Item::Kind::Rect:
@@ -267,10 +270,22 @@ void Layout::Private::measureItems(const std::vector<CompiledItem>& items, Conte
                                        item.fill ? quint8(Primitive::Fill) : quint8(0)));
             break;
         case Item::Kind::Picture: {
-            const int index = pictures.get(expand(compiled.text, context, ValueFormat{}));
+            const QString fileName = expand(compiled.text, context, ValueFormat{});
+            QString reason;
+            const int index = pictures.get(fileName, &reason);
             if (index < 0) {
                 out.shapes.push_back(shape(Primitive::Kind::Rect, item.x, item.y, item.width,
                                            item.height, MissingPicturePen));
+                // a named picture that cannot be printed says so in its frame, with the
+                // file and why, so the user knows what to mend
+                if (!fileName.isEmpty()) {
+                    Block& block = out.addBlock(item.x + CellPadX, item.y + CellPadY,
+                                                std::max<Hmm>(item.width - 2 * CellPadX, 1),
+                                                Align::Center, *compiled.font);
+                    breakLines(u"Bild fehlt\n%1\n(%2)"_s.arg(QFileInfo(fileName).fileName(),
+                                                               reason),
+                               *compiled.font, block.width, true, block.lines);
+                }
             } else {
                 Primitive image =
                     shape(Primitive::Kind::Image, item.x, item.y, item.width, item.height, 0);

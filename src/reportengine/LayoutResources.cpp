@@ -6,6 +6,14 @@
 
 #include <cmath>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QFileInfo>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace reportengine {
@@ -48,6 +56,64 @@ void trimTrailingSpaces(QString& line)
     while (end > 0 && line[end - 1].isSpace())
         --end;
     line.truncate(end);
+}
+
+// The bytes of a picture file, or empty with the reason. The file is opened without
+// waiting (a FIFO would block an open for reading until a writer comes) and read only when
+// it is a regular file of at most MaxPictureBytes.
+QByteArray readPictureFile(const QString& fileName, QString& reason)
+{
+    QFile file;
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = errno == ENOENT ? u"Datei nicht gefunden"_s : u"Datei nicht lesbar"_s;
+        return {};
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        reason = u"keine gewöhnliche Datei"_s;
+        return {};
+    }
+    if (info.st_size > MaxPictureBytes) {
+        ::close(fd);
+        reason = u"größer als 32 MB"_s;
+        return {};
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        reason = u"Datei nicht lesbar"_s;
+        return {};
+    }
+#else
+    const QFileInfo info(fileName);
+    if (!info.exists()) {
+        reason = u"Datei nicht gefunden"_s;
+        return {};
+    }
+    if (!info.isFile()) {
+        reason = u"keine gewöhnliche Datei"_s;
+        return {};
+    }
+    if (info.size() > MaxPictureBytes) {
+        reason = u"größer als 32 MB"_s;
+        return {};
+    }
+    file.setFileName(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = u"Datei nicht lesbar"_s;
+        return {};
+    }
+#endif
+    // a file that grew after the check is still read no further than the limit
+    QByteArray bytes = file.read(MaxPictureBytes + 1);
+    if (bytes.size() > MaxPictureBytes) {
+        reason = u"größer als 32 MB"_s;
+        return {};
+    }
+    return bytes;
 }
 
 } // namespace
@@ -166,15 +232,18 @@ void breakLines(const QString& text, const FontCache::Entry& font, Hmm width, bo
     }
 }
 
-int PictureCache::get(const QString& fileName)
+int PictureCache::get(const QString& fileName, QString* reason)
 {
     const auto it = byName_.constFind(fileName);
-    if (it != byName_.constEnd())
+    if (it != byName_.constEnd()) {
+        if (reason)
+            *reason = reasons_.value(fileName);
         return *it;
+    }
     int index = -1;
-    QFile file(fileName);
-    if (!fileName.isEmpty() && file.open(QIODevice::ReadOnly) && file.size() <= MaxPictureBytes) {
-        const QByteArray bytes = file.read(MaxPictureBytes);
+    QString why;
+    const QByteArray bytes = fileName.isEmpty() ? QByteArray() : readPictureFile(fileName, why);
+    if (!bytes.isEmpty()) {
         Picture picture;
         if (looksLikeSvg(bytes)) {
             if (QSvgRenderer(bytes).isValid())
@@ -185,9 +254,16 @@ int PictureCache::get(const QString& fileName)
         if (!picture.svg.isEmpty() || !picture.image.isNull()) {
             index = int(pictures_.size());
             pictures_.push_back(std::move(picture));
+        } else {
+            why = u"kein lesbares Bild"_s;
         }
+    } else if (why.isEmpty() && !fileName.isEmpty()) {
+        why = u"Datei ist leer"_s;
     }
     byName_.insert(fileName, index);
+    reasons_.insert(fileName, why);
+    if (reason)
+        *reason = why;
     return index;
 }
 

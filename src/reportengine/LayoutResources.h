@@ -58,12 +58,16 @@ void breakLines(const QString& text, const FontCache::Entry& font, Hmm width, bo
 class PictureCache {
 public:
     explicit PictureCache(std::vector<Picture>& pictures) : pictures_(pictures) {}
-    /// The picture's index in DocumentData::pictures; -1 when the file cannot be read.
-    int get(const QString& fileName);
+    /// The picture's index in DocumentData::pictures; -1 when the file cannot be read, with
+    /// the German reason in `reason` ("keine gewöhnliche Datei", …). Only regular files are
+    /// read, up to 32 MB, and opening never waits: a FIFO or a device named by a project
+    /// prints as the placeholder instead of hanging the print.
+    int get(const QString& fileName, QString* reason = nullptr);
 
 private:
     std::vector<Picture>& pictures_;
     QHash<QString, int> byName_;
+    QHash<QString, QString> reasons_;
 };
 
 } // namespace reportengine

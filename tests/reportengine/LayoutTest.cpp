@@ -7,6 +7,8 @@
 #include "util/QtPrinters.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
@@ -16,6 +18,7 @@
 
 #include <map>
 #include <random>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace reportengine;
@@ -632,3 +635,60 @@ TEST(LayoutRobustness, AcceptedMutantsAlwaysFinish)
 }
 
 } // namespace
+
+// A project may name any path as a picture. Only regular files are read; a FIFO (whose
+// open would wait for a writer for ever), a folder or a missing file print as the framed
+// placeholder that names the file and the reason.
+TEST(LayoutPictures, OnlyRegularFilesAreReadAndAnythingElseIsAPlaceholderWithItsReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(u"rohr"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString ordner = dir.filePath(u"ordner.png"_s);
+    ASSERT_TRUE(QDir().mkpath(ordner));
+    const QString kaputt = dir.filePath(u"kaputt.png"_s);
+    {
+        QFile f(kaputt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kein Bild");
+    }
+    struct Fall {
+        QString datei;
+        QString grund;
+    };
+    const QList<Fall> faelle{{fifo, u"keine gewöhnliche Datei"_s},
+                             {ordner, u"keine gewöhnliche Datei"_s},
+                             {dir.filePath(u"weg.png"_s), u"Datei nicht gefunden"_s},
+                             {kaputt, u"kein lesbares Bild"_s}};
+    Project p;
+    p.type = ProjectType::Card;
+    for (qsizetype i = 0; i < faelle.size(); ++i) {
+        Item picture;
+        picture.kind = Item::Kind::Picture;
+        picture.y = Hmm(i) * 4000;
+        picture.width = 8000;
+        picture.height = 3500;
+        picture.text = faelle[i].datei;
+        p.items.push_back(picture);
+    }
+    ValueTable fields, variables;
+    Layout layout(p, fields, variables, QDate(2026, 12, 24));
+    layout.beginPage();
+    const auto data = layout.finish();
+    ASSERT_EQ(data->pages.size(), 1u);
+    EXPECT_TRUE(data->pictures.empty());
+    QStringList gedruckt;
+    int rahmen = 0;
+    for (const Primitive& prim : data->pages[0]) {
+        if (prim.kind == Primitive::Kind::Text)
+            gedruckt << data->texts[std::size_t(prim.index)];
+        rahmen += prim.kind == Primitive::Kind::Rect;
+    }
+    EXPECT_EQ(rahmen, faelle.size());
+    EXPECT_EQ(gedruckt.count(u"Bild fehlt"_s), faelle.size());
+    for (const Fall& f : faelle) {
+        EXPECT_TRUE(gedruckt.contains(QFileInfo(f.datei).fileName())) << gedruckt.join(u'|').toStdString();
+        EXPECT_TRUE(gedruckt.contains(u"(%1)"_s.arg(f.grund))) << f.grund.toStdString();
+    }
+}
