@@ -59,6 +59,9 @@ Program::Program()
             throw;
         }
         TerminFormular = new TTerminFormular(HauptFormular);
+        // the report engine belongs to the main window: ready before the settings window,
+        // which shows the due list at start when the user asked for that
+        DruckerEinrichten();
         // reads the rights, and shows the due appointments before the main window when the
         // user asked for that
         EinstellungenFormular = new TEinstellungenFormular(HauptFormular);
@@ -67,7 +70,7 @@ Program::Program()
         HilfeFormular = new THilfeFormular(HauptFormular);
         FuhrparkKostenFormular = new TFuhrparkKostenFormular(
             HauptFormular->StartJahrText, HauptFormular->StartDatum.month(), HauptFormular);
-        DruckerEinrichten();
+        DruckquellenVervollstaendigen();
 
         // The desktop session ends: records still being edited are posted first; one that
         // the file refuses holds the logout while the user decides, or, where the session
@@ -233,6 +236,11 @@ void Program::DruckerEinrichten()
 
     setDruckQuellen(fensterDruckQuellen());
     TerminFormular->reportDrucken = ReportDrucken;
+}
+
+void Program::DruckquellenVervollstaendigen()
+{
+    setDruckQuellen(fensterDruckQuellen());
     FuhrparkKostenFormular->reportDrucken = ReportDrucken;
 }
 

@@ -63,8 +63,12 @@ private:
     // offers the newest good backup. Throws ProgramStartAbgebrochen when the start must end.
     static void DatendateiPruefen();
     // Creates the report engine, hands the print driver the engine and the windows' values,
-    // and the windows' print buttons the driver.
+    // and the due window's print buttons the driver. Runs before the settings window is
+    // built, which may show the due list at start.
     void DruckerEinrichten();
+    // Once every window exists: the driver's window values complete, the fleet window's
+    // buttons on the driver.
+    void DruckquellenVervollstaendigen();
     // Closes and deletes whatever the program block created so far, windows
     // before the data module, and resets the globals.
     void tearDown() noexcept;

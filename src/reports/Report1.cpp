@@ -226,6 +226,7 @@ void ReportDesigner(int art)
     einrichten(art, *bericht, false);
     QObject* eltern = quellen_.einstellungenFenster ? quellen_.einstellungenFenster.data()
                                                     : quellen_.hauptFenster.data();
+    const report1::OhneSanduhr benutzer; // the designer session waits for the user
     reportEngine_->defineLayout(eltern, u"Title"_s, int(bericht->typ) + reportengine::FixedProject,
                                 bericht->projekt);
 }

@@ -88,7 +88,10 @@ private:
 
 void vorschauZeigen(ReportEngine& druckwerk, const report1::Lauf& lauf)
 {
-    druckwerk.previewDisplay(lauf.projekt, QString(), lauf.eltern);
+    {
+        const report1::OhneSanduhr benutzer;
+        druckwerk.previewDisplay(lauf.projekt, QString(), lauf.eltern);
+    }
     druckwerk.previewDeleteFiles(lauf.projekt, QString());
 }
 
@@ -108,7 +111,8 @@ void ListeDrucken(bool vorschau)
     Auftrag auftrag(*druckwerk);
     const int jeTabelle = druckwerk->itemsPerTable();
     const int seiten = jeTabelle > 0 ? anzahl / jeTabelle + 1 : 0;
-    if (druckwerk->printOptionsDialog(lauf.eltern, optionenText(vorschau, seiten)) != Ok)
+    if (report1::OhneSanduhr benutzer;
+        druckwerk->printOptionsDialog(lauf.eltern, optionenText(vorschau, seiten)) != Ok)
         return;
 
     // what the meter counts against: every row, or the rows of the chosen pages
@@ -163,7 +167,8 @@ void KarteDrucken(bool vorschau)
     if (!starten(*druckwerk, lauf, vorschau))
         return;
     Auftrag auftrag(*druckwerk);
-    if (druckwerk->printOptionsDialog(lauf.eltern, optionenText(vorschau, 1)) != Ok)
+    if (report1::OhneSanduhr benutzer;
+        druckwerk->printOptionsDialog(lauf.eltern, optionenText(vorschau, 1)) != Ok)
         return;
     QString drucker, anschluss;
     druckwerk->printerInfo(drucker, anschluss);

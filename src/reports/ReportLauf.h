@@ -5,6 +5,8 @@
 
 #include "reportengine/ReportEngine.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QObject>
 #include <QString>
 
@@ -28,6 +30,28 @@ struct Lauf {
 
 /// The run in progress (aktiv false outside one).
 Lauf& lauf();
+
+/// The hourglass of a run covers the driver's own work, never a window that waits for the
+/// user: while the options dialog, the preview or the designer is open it is down, and it is
+/// back when they close.
+class OhneSanduhr {
+public:
+    OhneSanduhr() : sanduhr_(QGuiApplication::overrideCursor() != nullptr)
+    {
+        if (sanduhr_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    ~OhneSanduhr()
+    {
+        if (sanduhr_)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    OhneSanduhr(const OhneSanduhr&) = delete;
+    OhneSanduhr& operator=(const OhneSanduhr&) = delete;
+
+private:
+    bool sanduhr_;
+};
 
 /// A field's plain text as the engine gets it, cut to maxInhaltLaenge.
 QString inhalt(const engine::Field& feld);

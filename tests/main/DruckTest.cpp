@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTimer>
 
 using dbui::Button;
 using dbui::MessageKind;
@@ -237,6 +238,38 @@ TEST_F(DruckTest, DieTermineUndDieFuhrparkkostenDruckenUeberDenTreiber)
     EXPECT_EQ(engine.variables.value(u"Diagramm"_s),
               QDir(install_.dir()).canonicalPath() + u"/Fuhrpks~.wmf"_s);
     EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
+// "Termine bei jedem Programmstart" shows the due list while the program is still being set
+// up; its buttons print there as they do later.
+TEST_F(DruckTest, DieTermineDruckenSchonBeimProgrammstart)
+{
+    bool gedrueckt = false;
+    QTimer warten;
+    warten.setInterval(10);
+    QObject::connect(&warten, &QTimer::timeout, [&] {
+        if (!TerminFormular || !TerminFormular->isVisible())
+            return;
+        warten.stop();
+        gedrueckt = true;
+        if (DataModule1->TTblTermine->isEmpty())
+            DataModule1->TTblTermine->insertRecord({u"VOLL"_s, {}, u"VOLL Bezeichnung"_s});
+        setReportEngine(&engine); // the program's own engine stands in for a scripted one
+        TerminFormular->TBitBtnTermineVorschau()->click();
+        TerminFormular->TBitBtnTermineDrucken()->click();
+        TerminFormular->reject();
+    });
+    warten.start();
+    start([](TDataModule1& dm) {
+        addMachines(dm, {{u"VOLL"_s}});
+        setSetting(dm.TTblEinstellungenAllgem, u"Boolfeld1"_s, true);
+    });
+    ASSERT_TRUE(gedrueckt) << "the due list was not shown at start";
+    const QStringList gestartet = starts();
+    ASSERT_EQ(gestartet.size(), 2) << gestartet.join(u" | "_s).toStdString();
+    EXPECT_TRUE(gestartet[0].startsWith(u"2 Termine.lst 512 Drucke in Vorschau"_s));
+    EXPECT_TRUE(gestartet[1].startsWith(u"2 Termine.lst "_s));
+    EXPECT_FALSE(gestartet[1].contains(u"Vorschau"_s));
 }
 
 TEST_F(DruckTest, EinFehlerhafterReportMeldetSich)

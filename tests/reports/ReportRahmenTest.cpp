@@ -43,19 +43,41 @@ TEST_F(ReportRahmenTest, ArtenAusserhalbDesKatalogsTunNichtsAusserAufraeumen)
     EXPECT_TRUE(dialogs_.messages.isEmpty());
 }
 
+// The hourglass covers the driver's work; the options dialog, the preview and the designer
+// wait for the user under the normal cursor, and the hourglass is back after them.
 TEST_F(ReportRahmenTest, JederLaufZeigtDieSanduhrUndRaeumtAuf)
 {
-    const QList<std::pair<int, int>> laeufe{{2, 1}, {0, 2}, {4, 2}, {7, 1}, {8, 2}};
-    for (const auto& [art, modus] : laeufe) {
-        SCOPED_TRACE(art);
+    struct Fall {
+        int art, modus;
+        QList<bool> beimWarten; // options dialog, then the preview when there is one
+    };
+    const QList<Fall> laeufe{{2, 1, {false}},
+                             {0, 2, {false, false}},
+                             {4, 2, {false, false}},
+                             {7, 1, {false}},
+                             {8, 2, {false, false}}};
+    for (const Fall& l : laeufe) {
+        SCOPED_TRACE(l.art);
         engine.hourglassAtStart.clear();
-        ReportDrucken(art, modus);
+        engine.hourglassWhileWaiting.clear();
+        bool sanduhrDanach = false;
+        engine.onCall = [&](const QString& call) {
+            if (call.startsWith(u"print "_s) || call == u"print"_s ||
+                call.startsWith(u"printFields"_s) || call.startsWith(u"printEnd"_s))
+                sanduhrDanach = sanduhrDanach || testutil::ScriptedEngine::hourglass();
+        };
+        ReportDrucken(l.art, l.modus);
+        engine.onCall = nullptr;
         EXPECT_EQ(engine.hourglassAtStart, QList<bool>{true});
+        EXPECT_EQ(engine.hourglassWhileWaiting, l.beimWarten);
+        EXPECT_TRUE(sanduhrDanach) << "the hourglass is back for the printing itself";
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         erwarteAufgeraeumt();
     }
-    engine.hourglassAtStart.clear();
+    engine.hourglassWhileWaiting.clear();
     ReportDesigner(6);
-    EXPECT_EQ(engine.hourglassAtStart, QList<bool>{true});
+    EXPECT_EQ(engine.hourglassWhileWaiting, QList<bool>{false});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     erwarteAufgeraeumt();
 
     // a refused start too

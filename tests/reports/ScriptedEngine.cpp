@@ -8,6 +8,12 @@ using namespace reportengine;
 
 namespace testutil {
 
+bool ScriptedEngine::hourglass()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
 void ScriptedEngine::record(const QString& call)
 {
     if (onCall)
@@ -95,8 +101,7 @@ int ScriptedEngine::printWithBoxStart(ProjectType type, const QString& projectFi
                                       Destination destination, QObject* parent,
                                       const QString& boxTitle)
 {
-    const QCursor* cursor = QGuiApplication::overrideCursor();
-    hourglassAtStart.append(cursor && cursor->shape() == Qt::WaitCursor);
+    hourglassAtStart.append(hourglass());
     record(u"printWithBoxStart %1 %2 %3 %4"_s.arg(int(type))
                .arg(projectFile)
                .arg(int(destination))
@@ -108,6 +113,7 @@ int ScriptedEngine::printWithBoxStart(ProjectType type, const QString& projectFi
 
 int ScriptedEngine::printOptionsDialog(QObject* parent, const QString& text)
 {
+    hourglassWhileWaiting.append(hourglass());
     record(u"printOptionsDialog "_s + text);
     lastParent = parent;
     return optionsResult;
@@ -166,6 +172,7 @@ void ScriptedEngine::viewerProhibitAction(int action)
 
 int ScriptedEngine::previewDisplay(const QString& projectFile, const QString& path, QObject* parent)
 {
+    hourglassWhileWaiting.append(hourglass());
     record(u"previewDisplay %1 %2"_s.arg(projectFile, path));
     lastParent = parent;
     return Ok;
@@ -180,8 +187,7 @@ int ScriptedEngine::previewDeleteFiles(const QString& projectFile, const QString
 int ScriptedEngine::defineLayout(QObject* parent, const QString& title, int typeAndFlags,
                                  const QString& projectFile)
 {
-    const QCursor* cursor = QGuiApplication::overrideCursor();
-    hourglassAtStart.append(cursor && cursor->shape() == Qt::WaitCursor);
+    hourglassWhileWaiting.append(hourglass());
     record(u"defineLayout %1 %2 %3"_s.arg(title).arg(typeAndFlags).arg(projectFile));
     lastParent = parent;
     return Ok;

@@ -59,8 +59,12 @@ public:
     QHash<QString, QString> fields;
     /// The parent of the last call that takes one.
     QObject* lastParent = nullptr;
-    /// Whether the hourglass was up at each start of a job or the designer.
+    /// Whether the hourglass was up at each start of a job.
     QList<bool> hourglassAtStart;
+    /// Whether it was up while a window waited for the user: the options dialog, the preview,
+    /// the designer.
+    QList<bool> hourglassWhileWaiting;
+    static bool hourglass();
 
     /// The calls whose text starts with `prefix`, without the prefix.
     QStringList callsStartingWith(const QString& prefix) const;
