@@ -96,18 +96,8 @@ THistorieSeite::Anhang THistorieSeite::anhangArt(const QString& info)
     return Anhang::Text;
 }
 
-bool THistorieSeite::schreibenErlaubt() const
-{
-    if (!NurLeserechte)
-        return true;
-    dbui::dialogs().message(MessageKind::Information, nurLeserechteText(), {Button::Ok});
-    return false;
-}
-
 void THistorieSeite::BtnHistorieNeuClick()
 {
-    if (!schreibenErlaubt())
-        return;
     try {
         engine::Table* historie = DataModule1->TTblHistorie;
         historie->append();
@@ -142,8 +132,6 @@ void THistorieSeite::BtnHistorieLoeschenClick()
         historie->cancel();
         return;
     }
-    if (!schreibenErlaubt())
-        return;
     if (dbui::dialogs().message(MessageKind::Confirmation,
                                 u"Möchten Sie den markierten Historiendatensatz wirklich löschen"_s,
                                 {Button::Yes, Button::No}) != Button::Yes)
@@ -174,8 +162,6 @@ void THistorieSeite::BtnHistorieDokumentNeuClick()
 
 void THistorieSeite::anhangWaehlen(const Anhangbefehl& befehl)
 {
-    if (!schreibenErlaubt())
-        return;
     engine::Table* historie = DataModule1->TTblHistorie;
     // a pending new row counts as the machine's row
     if (historie->state() != engine::TableState::Insert && historie->isEmpty()) {

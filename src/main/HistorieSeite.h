@@ -55,7 +55,6 @@ private:
     /// Lets the user choose a file and links it to the marked row, asking before a link is
     /// replaced. The working directory is the one of the start again afterwards.
     void anhangWaehlen(const Anhangbefehl& befehl);
-    bool schreibenErlaubt() const;
 
     std::unique_ptr<Ui::THistorieSeite> ui;
     THauptFormular& fenster_;

@@ -257,7 +257,7 @@ int TEinstellungenFormular::DesignerReportArt(const QString& text)
     static const QList<std::pair<QString, int>> arten{
         {u"Monatsübersicht"_s, 0}, {u"Monatsauswertung"_s, 1}, {u"Stammdaten"_s, 4},
         {u"Var. Kosten"_s, 2},     {u"Termine"_s, 5},          {u"Historie"_s, 6},
-        {u"StammdatenListe"_s, 7}};
+        {u"StammdatenListe"_s, 7}, {u"Fuhrparkkosten"_s, 8}};
     for (const auto& [name, art] : arten)
         if (text == name)
             return art;

@@ -241,22 +241,24 @@ TEST_F(HistorieMemoTest, ShowingTheAttachment)
     }
 }
 
-TEST_F(HistorieMemoTest, ReadOnlyUsersCannotChangeTheHistory)
+// The history is the machine's diary: its buttons work whatever the rights, as in every mode.
+TEST_F(HistorieMemoTest, ReadOnlyUsersKeepTheHistoryToo)
 {
     startMit({{u"M1"_s, {u"alt"_s}}});
     gehe(u"M1"_s);
     NurLeserechte = true;
     tab(window().TabHistorie());
-    for (const QString& name :
-         {u"BtnHistorieNeu"_s, u"BtnHistorieLoeschen"_s, u"BtnHistorieBildNeu"_s}) {
-        dialogs_.messages.clear();
-        knopf(name)->click();
-        EXPECT_EQ(dialogs_.messageTexts(), QStringList{u"Sie haben nur Leserechte!"_s})
-            << qPrintable(name);
-    }
-    EXPECT_TRUE(dialogs_.fileDialogs.isEmpty());
+    dialogs_.messages.clear();
+    knopf(u"BtnHistorieNeu"_s)->click();
+    EXPECT_EQ(historie().state(), TableState::Insert);
+    knopf(u"BtnHistorieSpeichern"_s)->click();
+    EXPECT_EQ(historie().recordCount(), 2);
+    EXPECT_TRUE(dialogs_.messages.isEmpty()) << qPrintable(dialogs_.messageTexts().join(u'|'));
+    knopf(u"BtnHistorieBildNeu"_s)->click();
+    EXPECT_EQ(dialogs_.fileDialogs.size(), 1) << "the picture's file is asked for";
+    dialogs_.queueAnswer(dbui::Button::Yes);
+    knopf(u"BtnHistorieLoeschen"_s)->click();
     EXPECT_EQ(historie().recordCount(), 1);
-    EXPECT_EQ(info(), u"alt"_s);
 }
 
 TEST_F(HistorieMemoTest, TheMemoIndicatorFollowsTheMemo)

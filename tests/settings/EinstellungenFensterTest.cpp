@@ -182,7 +182,7 @@ TEST_F(SettingsTest, EveryTabWithItsControlsLabelsAndHints)
         berichte << designer->itemText(i);
     EXPECT_EQ(berichte, (QStringList{u"Stammdaten"_s, u"Var. Kosten"_s, u"Monatsauswertung"_s,
                                      u"Monatsübersicht"_s, u"Termine"_s, u"StammdatenListe"_s,
-                                     u"Historie"_s}));
+                                     u"Historie"_s, u"Fuhrparkkosten"_s}));
     EXPECT_EQ(designer->currentText(), u"Stammdaten"_s);
 }
 
@@ -390,6 +390,7 @@ TEST_F(SettingsTest, TheDesignerOpensTheKindOfTheExactText)
                                                     {u"Termine"_s, u"Termine.lst"_s},
                                                     {u"StammdatenListe"_s, u"StammLis.lst"_s},
                                                     {u"Historie"_s, u"Historie.lst"_s},
+                                                    {u"Fuhrparkkosten"_s, u"Fuhrpark.lst"_s},
                                                     {u"stammdaten"_s, {}},
                                                     {u"Var.Kosten"_s, {}},
                                                     {u"Stammdaten "_s, {}},
