@@ -1,0 +1,38 @@
+// The names the settings give: the user's where there is one, the built-in ones otherwise.
+
+#include "data/DataFixture.h"
+#include "domain/Namen.h"
+
+#include "engine/Table.h"
+
+class NamenTest : public DataTest {};
+
+TEST_F(NamenTest, TheUsersNamesWinAndEmptyOnesKeepTheBuiltInCaptions)
+{
+    engine::Table& allgemein = *module().TTblEinstellungenAllgem;
+    allgemein.first();
+    allgemein.edit();
+    allgemein.fieldByName(u"NameReparaturkosten"_s)->setAsString(u"Reparatur Fremdfirma"_s);
+    allgemein.fieldByName(u"NameReifenkosten"_s)->setAsString(QString());
+    allgemein.fieldByName(u"NameFreitermin1"_s)->setAsString(u"Kranprüfung"_s);
+    allgemein.fieldByName(u"NameFreitermin2"_s)->setAsString(u"   "_s);
+    allgemein.fieldByName(u"NameFreitermin3"_s)->setAsString(QString());
+    allgemein.fieldByName(u"NameFreifeld10"_s)->setAsString(u"Fahrgestellnummer"_s);
+    allgemein.post();
+
+    const domain::Namen namen = domain::namenLesen(allgemein);
+    EXPECT_EQ(namen.kostenart(0), u"Reparatur Fremdfirma"_s);
+    EXPECT_EQ(namen.kostenart(1), data::Kostenarten()[1].monatsTitel);
+    EXPECT_FALSE(namen.kostenart(1).isEmpty());
+    EXPECT_EQ(namen.freierTermin(1), u"Kranprüfung"_s);
+    EXPECT_EQ(namen.freierTerminOderStandard(1), u"Kranprüfung"_s);
+    EXPECT_EQ(namen.freierTerminOderStandard(2), u"Freier Termin2"_s);
+    EXPECT_EQ(namen.freierTermin(3), QString());
+    EXPECT_EQ(namen.freierTerminOderStandard(3), u"Freier Termin3"_s);
+    EXPECT_EQ(namen.freiesFeld(10), u"Fahrgestellnummer"_s);
+    EXPECT_EQ(namen.freiesFeld(11), QString());
+
+    allgemein.close();
+    const domain::Namen zu = domain::namenLesen(allgemein);
+    EXPECT_EQ(zu.kostenart(0), data::Kostenarten()[0].monatsTitel) << "a closed table names nothing";
+}
