@@ -64,7 +64,7 @@ crashtest: build
 # FUZZ_SECONDS. New crashes land in fuzz/crashes/<target>/.
 FUZZ_DIR     := build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := filter values project csv memo stream import_values
+FUZZ_TARGETS := filter values project csv memo stream import_values pxkopf
 
 fuzz: deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
