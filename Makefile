@@ -7,7 +7,9 @@ KESTROVA_HOME ?= $(HOME)/.local/share/kestrova
 PREFIX        ?= $(HOME)/.local
 JOBS          ?= $(shell nproc)
 
-CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+# The install prefix is known at build time too: the program looks for its Paradox helper
+# in the prefix's bin folder when it is not beside it.
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 # SANITIZE=1 builds and tests under ASan/UBSan in a tree of its own.
 ifneq ($(SANITIZE),)
 BUILD_DIR   := build-asan

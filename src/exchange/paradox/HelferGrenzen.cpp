@@ -42,9 +42,10 @@ bool grenze(int art, rlim_t weich, rlim_t hart)
 
 int rechenzeitFuer(qint64 dateiBytes)
 {
-    constexpr qint64 bytesJeSekunde = qint64(4) << 20;
+    // a million cost lines (87 MB) take half a second; this allows some 40 times that
+    constexpr qint64 bytesJeSekunde = qint64(8) << 20;
     constexpr qint64 hoechstens = 3600;
-    const qint64 sekunden = 20 + qMax<qint64>(0, dateiBytes) / bytesJeSekunde;
+    const qint64 sekunden = 10 + qMax<qint64>(0, dateiBytes) / bytesJeSekunde;
     return int(qMin(sekunden, hoechstens));
 }
 

@@ -16,8 +16,8 @@ inline constexpr int oeffnenSekunden = 5;
 /// count). Far above what a table needs: values are copied a few times at most.
 inline constexpr qint64 speicherBytes = qint64(1) << 30;
 
-/// CPU seconds for the whole table: a fixed part plus one second per 4 MB of .DB and .MB, many
-/// times what reading them takes.
+/// CPU seconds for the whole table: 10 plus one per 8 MB of .DB and .MB, many times what
+/// reading them takes.
 int rechenzeitFuer(qint64 dateiBytes);
 
 /// Sets the limits on the calling process: a soft CPU limit of `sekunden` (reaching it ends

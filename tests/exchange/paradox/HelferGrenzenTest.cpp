@@ -12,7 +12,6 @@
 #include <new>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace pxgrenzen = exchange::pxgrenzen;
 
@@ -79,9 +78,9 @@ TEST(HelferGrenzenTest, MehrSpeicherAlsErlaubtWirdVerweigert)
             if (!pxgrenzen::setzen(10, 12, grenze))
                 _exit(gesetzScheitert);
             try {
-                std::vector<char> viel(std::size_t(512) << 20, 'x');
-                if (viel[viel.size() / 2] != 'x')
-                    _exit(91);
+                // asked for, not touched: the limit refuses the mapping itself
+                char* volatile viel = new char[std::size_t(512) << 20];
+                delete[] viel;
             } catch (const std::bad_alloc&) {
                 _exit(exchange::pxstrom::exitSpeicher);
             }

@@ -3,6 +3,7 @@
 
 #include "PxBau.h"
 #include "engine/Errors.h"
+#include "exchange/paradox/HelferGrenzen.h"
 #include "exchange/paradox/Paradox.h"
 #include "util/ParadoxSchreiber.h"
 
@@ -11,9 +12,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 extern "C" {
 #include <paradox.h>
@@ -22,6 +26,7 @@ extern "C" {
 using namespace Qt::StringLiterals;
 using engine::FieldType;
 using testutil::ParadoxFeld;
+namespace pxgrenzen = exchange::pxgrenzen;
 
 namespace {
 
@@ -402,6 +407,46 @@ TEST_F(HelferTest, HelferNurNebenDemProgrammUndImInstallationsordner)
                   .toStdString());
     EXPECT_TRUE(
         fehlerBeimLesen(stammSchreiben(), pfad(u"gibt-es-nicht"_s)).contains(u"lässt sich nicht starten"_s));
+}
+
+// The limits of HelferGrenzen.h are on the real helper before it reads a byte of the table: a
+// named pipe as the table holds it in its open() while the test looks at /proc.
+TEST_F(HelferTest, DerHelferSetztSeineGrenzenBevorErDieTabelleLiest)
+{
+    const QString fifo = pfad(u"Wartet.DB"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess helfer;
+    helfer.start(exchange::paradoxHelferSuchen(exchange::paradoxHelferOrte()), {fifo});
+    ASSERT_TRUE(helfer.waitForStarted());
+    const auto grenze = [&](const QString& name) -> QStringList {
+        QFile f(u"/proc/%1/limits"_s.arg(helfer.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        for (const QString& zeile : QString::fromLatin1(f.readAll()).split(u'\n'))
+            if (zeile.startsWith(name))
+                return zeile.mid(name.size()).split(u' ', Qt::SkipEmptyParts);
+        return {};
+    };
+    // the helper may not have got that far yet: look again, a bounded number of times
+    QStringList cpu;
+    for (int i = 0; i < 400 && cpu.value(0) != QString::number(pxgrenzen::oeffnenSekunden); ++i) {
+        helfer.waitForFinished(10);
+        cpu = grenze(u"Max cpu time"_s);
+    }
+    const QStringList daten = grenze(u"Max data size"_s);
+    const QStringList core = grenze(u"Max core file size"_s);
+    helfer.kill();
+    helfer.waitForFinished();
+    ASSERT_EQ(cpu.size(), 3) << cpu.join(u' ').toStdString();
+    EXPECT_EQ(cpu[0].toInt(), pxgrenzen::oeffnenSekunden);
+    EXPECT_GT(cpu[1].toInt(), pxgrenzen::oeffnenSekunden);
+    EXPECT_LE(cpu[1].toInt(), 3600);
+    if (pxgrenzen::mitSpeichergrenze()) {
+        ASSERT_EQ(daten.size(), 3) << daten.join(u' ').toStdString();
+        EXPECT_EQ(daten[0].toLongLong(), pxgrenzen::speicherBytes);
+    }
+    ASSERT_EQ(core.size(), 3) << core.join(u' ').toStdString();
+    EXPECT_EQ(core[0], u"0"_s);
 }
 
 // Hand-made tables (PxBau.h) through the real helper.
