@@ -44,9 +44,8 @@ int rechenzeitFuer(qint64 dateiBytes)
 {
     // a million cost lines (87 MB) take half a second; this allows some 40 times that
     constexpr qint64 bytesJeSekunde = qint64(8) << 20;
-    constexpr qint64 hoechstens = 3600;
     const qint64 sekunden = 10 + qMax<qint64>(0, dateiBytes) / bytesJeSekunde;
-    return int(qMin(sekunden, hoechstens));
+    return int(qMin<qint64>(sekunden, hoechstensSekunden));
 }
 
 bool mitSpeichergrenze()

@@ -16,8 +16,13 @@ inline constexpr int oeffnenSekunden = 5;
 /// count). Far above what a table needs: values are copied a few times at most.
 inline constexpr qint64 speicherBytes = qint64(1) << 30;
 
+/// The most CPU seconds any table gets.
+inline constexpr int hoechstensSekunden = 3600;
+/// The hard CPU limit: the kernel's SIGKILL for a process the soft limit's signal did not end.
+inline constexpr int hartSekunden = hoechstensSekunden + 5;
+
 /// CPU seconds for the whole table: 10 plus one per 8 MB of .DB and .MB, many times what
-/// reading them takes.
+/// reading them takes; at most hoechstensSekunden.
 int rechenzeitFuer(qint64 dateiBytes);
 
 /// Sets the limits on the calling process: a soft CPU limit of `sekunden` (reaching it ends

@@ -541,13 +541,15 @@ int main(int argc, char** argv)
         aus.text(ps::fehler, u"Aufruf: kestrova-pxread <Tabelle.db>"_s);
         return 2;
     }
+    // The limits come first, before even the folder of the table is listed; the budget for
+    // the rows, which depends on the size of the files, follows once the table is open.
+    pxgrenzen::setzen(pxgrenzen::oeffnenSekunden, pxgrenzen::hartSekunden,
+                      pxgrenzen::speicherBytes);
     const QString pfad = QFile::decodeName(argv[1]);
-    // The limits come before the table is touched; only the sizes of its files are needed.
     const QFileInfo db(pfad);
     const std::optional<QString> mb = memoDateiSuchen(db);
     const int rechenzeit = pxgrenzen::rechenzeitFuer(
         qMin(db.size(), maxGelesenAusDb) + (mb ? QFileInfo(*mb).size() : 0));
-    pxgrenzen::setzen(pxgrenzen::oeffnenSekunden, rechenzeit + 5, pxgrenzen::speicherBytes);
     try {
         Leser(pfad, aus, rechenzeit).lesen();
     } catch (const Abbruch& a) {

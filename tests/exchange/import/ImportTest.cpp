@@ -556,8 +556,8 @@ TEST_F(ImportTest, WhileASourceWaitsTheProgressCallbackIsAskedAndCanStopTheRun)
         EXPECT_GE(gefragt, 12) << schreiben;
         EXPECT_FALSE(q->wartetMit()) << schreiben;
     }
-    EXPECT_EQ(anzahl(u"SELECT COUNT(*) FROM kfzstamm WHERE IdentNummer LIKE 'W-%'"_s), 3);
-    EXPECT_EQ(anzahl(u"SELECT COUNT(*) FROM kfzstamm WHERE IdentNummer LIKE 'P-%'"_s), 0);
+    EXPECT_EQ(anzahl(u"SELECT COUNT(*) FROM kfzstamm WHERE \"IdentNummer\" LIKE 'W-%'"_s), 3);
+    EXPECT_EQ(anzahl(u"SELECT COUNT(*) FROM kfzstamm WHERE \"IdentNummer\" LIKE 'P-%'"_s), 0);
 
     const std::string vorher = dump();
     Import imp(db());

@@ -101,7 +101,8 @@ TEST(HelferGrenzenTest, RechenzeitWaechstMitDerDateiUndHatEineObergrenze)
     EXPECT_GT(pxgrenzen::rechenzeitFuer(0), pxgrenzen::oeffnenSekunden);
     EXPECT_GT(pxgrenzen::rechenzeitFuer(400 * mb), pxgrenzen::rechenzeitFuer(4 * mb));
     EXPECT_EQ(pxgrenzen::rechenzeitFuer(-5), pxgrenzen::rechenzeitFuer(0));
-    EXPECT_LE(pxgrenzen::rechenzeitFuer(qint64(1) << 50), 3600);
+    EXPECT_EQ(pxgrenzen::rechenzeitFuer(qint64(1) << 50), pxgrenzen::hoechstensSekunden);
+    EXPECT_GT(pxgrenzen::hartSekunden, pxgrenzen::hoechstensSekunden);
 }
 
 } // namespace

@@ -439,8 +439,7 @@ TEST_F(HelferTest, DerHelferSetztSeineGrenzenBevorErDieTabelleLiest)
     helfer.waitForFinished();
     ASSERT_EQ(cpu.size(), 3) << cpu.join(u' ').toStdString();
     EXPECT_EQ(cpu[0].toInt(), pxgrenzen::oeffnenSekunden);
-    EXPECT_GT(cpu[1].toInt(), pxgrenzen::oeffnenSekunden);
-    EXPECT_LE(cpu[1].toInt(), 3600);
+    EXPECT_EQ(cpu[1].toInt(), pxgrenzen::hartSekunden);
     if (pxgrenzen::mitSpeichergrenze()) {
         ASSERT_EQ(daten.size(), 3) << daten.join(u' ').toStdString();
         EXPECT_EQ(daten[0].toLongLong(), pxgrenzen::speicherBytes);
