@@ -7,7 +7,9 @@ KESTROVA_HOME ?= $(HOME)/.local/share/kestrova
 PREFIX        ?= $(HOME)/.local
 JOBS          ?= $(shell nproc)
 
-CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+# The install prefix is known at build time too: the program looks for its Paradox helper
+# in the prefix's bin folder when it is not beside it.
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 # SANITIZE=1 builds and tests under ASan/UBSan in a tree of its own.
 ifneq ($(SANITIZE),)
 BUILD_DIR   := build-asan
@@ -64,7 +66,7 @@ crashtest: build
 # FUZZ_SECONDS. New crashes land in fuzz/crashes/<target>/.
 FUZZ_DIR     := build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := filter values project csv memo stream import_values
+FUZZ_TARGETS := filter values project csv memo stream import_values pxkopf
 
 fuzz: deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \

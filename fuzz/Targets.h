@@ -18,6 +18,7 @@ int fuzzCsv(const std::uint8_t* data, std::size_t size);
 int fuzzMemo(const std::uint8_t* data, std::size_t size);
 int fuzzStream(const std::uint8_t* data, std::size_t size);
 int fuzzImportValues(const std::uint8_t* data, std::size_t size);
+int fuzzParadoxKopf(const std::uint8_t* data, std::size_t size);
 
 /// A target by the name of its corpus folder ("filter", "import_values"), or nullptr.
 using Target = int (*)(const std::uint8_t*, std::size_t);

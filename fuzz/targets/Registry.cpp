@@ -17,6 +17,7 @@ Target targetByName(const char* name)
         {"memo", fuzzMemo},
         {"stream", fuzzStream},
         {"import_values", fuzzImportValues},
+        {"pxkopf", fuzzParadoxKopf},
     };
     for (const auto& z : ziele)
         if (std::strcmp(z.name, name) == 0)

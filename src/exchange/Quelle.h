@@ -7,7 +7,14 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace exchange {
+
+/// Asked again and again (a few times a second) while a table waits for the program that
+/// reads its file, so that the window stays responsive; false stops the reading, which then
+/// throws engine::DatabaseError.
+using Warten = std::function<bool()>;
 
 /// A column of a table to be imported, as its source file names and types it.
 ///
@@ -54,6 +61,9 @@ public:
     virtual qint64 zeilenNummer() const = 0;
     /// Starts reading again at the first row.
     virtual void zurueck() = 0;
+    /// What to ask while waiting for the file's reader from now on (empty: nothing; the wait
+    /// is bounded either way). Sources that never wait ignore it.
+    virtual void setWarten(Warten warten) { Q_UNUSED(warten); }
 };
 
 } // namespace exchange

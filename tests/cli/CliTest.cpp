@@ -2,6 +2,7 @@
 // offscreen platform. Each test makes its park through the command line's own import.
 
 #include "engine/Session.h"
+#include "exchange/paradox/PxBau.h"
 #include "util/PdfTools.h"
 #include "util/TempDataDir.h"
 
@@ -378,6 +379,28 @@ TEST(Cli, AnUnreadableTableInAFolderFailsTheImportAndItsTrialRun)
             EXPECT_EQ(park.inhalt(), vorher);
         }
     }
+}
+
+// An old table whose block chain points back into itself kept the trial run of its folder
+// waiting for two minutes; now its reason comes with the report and the check fails.
+TEST(Cli, TrialRunOfAFolderNamesATableWhoseBlockChainLoops)
+{
+    Park park;
+    ASSERT_TRUE(QDir(park.daten().dir()).mkpath(u"alt"_s));
+    pxbau::Tabelle kreis;
+    kreis.bloecke[0].naechster = 1;
+    park.schreiben(u"alt/KfzVar.DB"_s, kreis.bytes());
+    park.schreiben(u"alt/maschinen.csv"_s,
+                   "IdentNummer;Bezeichnung1;Gruppe;Standort;TUEVTermin\n"
+                   "BAG-077;Bagger neu;Bagger;Halle Nord;\n");
+    const QByteArray vorher = park.inhalt();
+    const Lauf probe = park.lauf({u"import"_s, u"--dry-run"_s, park.pfad(u"alt"_s)});
+    erwarteFehler({probe.code, {}, probe.err}, 7, u"Mindestens eine Datei ist nicht lesbar"_s);
+    EXPECT_TRUE(probe.out.contains(
+        u"Die Tabelle „KfzVar.DB“ konnte nicht gelesen werden: Die Blockkette der Tabelle ist "
+        "beschädigt: sie kommt zu Block 1 zurück und liefe im Kreis."_s))
+        << qPrintable(probe.out);
+    EXPECT_EQ(park.inhalt(), vorher);
 }
 
 TEST(Cli, HelpDescribesTheCommandsAndExitCodesInGerman)

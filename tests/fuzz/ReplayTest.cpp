@@ -17,8 +17,8 @@ namespace {
 
 const QString fuzzOrdner = QString::fromUtf8(KESTROVA_FUZZ_ORDNER);
 
-const char* const alleZiele[] = {"filter", "memo",   "values",       "project",
-                                 "csv",    "stream", "import_values"};
+const char* const alleZiele[] = {"filter", "memo",   "values",        "project",
+                                 "csv",    "stream", "import_values", "pxkopf"};
 
 QStringList dateienIn(const QString& ordner)
 {

@@ -10,6 +10,7 @@
 #include "exchange/import/Werte.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
@@ -612,6 +613,14 @@ ImportBericht Import::lauf(bool schreiben, const Fortschritt& fortschritt)
 {
     Lauf l(db_, schreiben, fortschritt);
     l.gesamt = schreiben ? zeilenImProbelauf_ : 0;
+    // a source waiting for its reader asks the progress callback too, so that the window
+    // answers and "Abbrechen" works while a table opens or a helper is slow
+    for (const auto& q : quellen_)
+        q->setWarten([&l] { return !l.fortschritt || l.fortschritt(l.erledigt, l.gesamt); });
+    const auto ohneWarten = qScopeGuard([this] {
+        for (const auto& q : quellen_)
+            q->setWarten({});
+    });
 
     QList<std::pair<int, QuellTabelle*>> geordnet;
     for (const auto& q : quellen_) {

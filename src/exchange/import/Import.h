@@ -61,8 +61,9 @@ struct ImportBericht {
     static constexpr qsizetype maxAblehnungen = 100000;
 };
 
-/// Called now and then with the rows done and, when known, the rows in all (else 0); a
-/// false return stops the run (an import then keeps nothing).
+/// Called now and then with the rows done and, when known, the rows in all (else 0), also a
+/// few times a second while a source waits for its reader (QuellTabelle::setWarten); a false
+/// return stops the run (an import then keeps nothing).
 using Fortschritt = std::function<bool(qint64 erledigt, qint64 gesamt)>;
 
 /// Brings the tables of an old data folder or of CSV files into the park.

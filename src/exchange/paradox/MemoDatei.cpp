@@ -26,7 +26,7 @@ quint32 u32(QByteArrayView b, qsizetype at)
 
 MemoInhalt fehler(const QString& text)
 {
-    return {{}, false, text};
+    return {{}, false, text, -1};
 }
 
 } // namespace
@@ -39,10 +39,10 @@ MemoInhalt memoLesen(QByteArrayView feld, std::optional<QByteArrayView> mb)
     const quint32 zeiger = u32(feld, vorspann);
     const quint32 laenge = u32(feld, vorspann + 4);
     if (laenge == 0)
-        return {{}, true, {}};
+        return {{}, true, {}, -1};
     // Short memos sit completely in the record.
     if (laenge <= quint32(vorspann))
-        return {feld.first(laenge).toByteArray(), false, {}};
+        return {feld.first(laenge).toByteArray(), false, {}, -1};
 
     if (!mb)
         return fehler(u"Die Memodatei (.MB) fehlt."_s);
@@ -82,7 +82,34 @@ MemoInhalt memoLesen(QByteArrayView feld, std::optional<QByteArrayView> mb)
     }
     if (anfang + qsizetype(laenge) > groesse)
         return fehler(u"Das Memo reicht über das Ende der Memodatei hinaus."_s);
-    return {mb->sliced(anfang, laenge).toByteArray(), false, {}};
+    return {mb->sliced(anfang, laenge).toByteArray(), false, {}, anfang};
+}
+
+// A memo starts either 9 bytes into a block of its own (single blob) or at one of the 16-byte
+// units of a block of small memos; each start has one place in anfaenge_.
+constexpr qsizetype startsJeBlock = blockGroesse / 16 + 1;
+
+MemoBuch::MemoBuch(qsizetype mbGroesse)
+    : groesse_(mbGroesse), anfaenge_(std::size_t((mbGroesse / blockGroesse + 1) * startsJeBlock))
+{
+}
+
+QString MemoBuch::buchen(const MemoInhalt& m)
+{
+    if (m.stelle < 0 || !m.fehler.isEmpty())
+        return {};
+    const qint64 imBlock = m.stelle % blockGroesse;
+    const auto platz = std::size_t((m.stelle / blockGroesse) * startsJeBlock +
+                                   (imBlock == kopfEinzeln ? startsJeBlock - 1 : imBlock / 16));
+    if (platz >= anfaenge_.size() || anfaenge_[platz])
+        return u"Das Memo liegt an derselben Stelle der Memodatei wie das eines früheren "
+               "Datensatzes; die Memodatei ist beschädigt."_s;
+    anfaenge_[platz] = true;
+    summe_ += m.text.size();
+    if (summe_ > groesse_)
+        return u"Die Memos der Tabelle sind zusammen länger als die ganze Memodatei (%1 Bytes); "
+               "die Memodatei ist beschädigt."_s.arg(groesse_);
+    return {};
 }
 
 } // namespace exchange

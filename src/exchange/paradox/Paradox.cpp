@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -19,23 +20,24 @@ namespace {
 
 namespace ps = pxstrom;
 
-// How long the helper may stay silent before it counts as hung.
-constexpr int antwortFrist = 120'000;
+const QString helferName = u"kestrova-pxread"_s;
 
-QString helferPfad()
-{
-    const QString daneben = QCoreApplication::applicationDirPath() + u"/kestrova-pxread"_s;
-    if (QFileInfo(daneben).isExecutable())
-        return daneben;
-    const QString umgebung = qEnvironmentVariable("KESTROVA_PXREAD");
-    if (!umgebung.isEmpty())
-        return umgebung;
-    return QString::fromUtf8(KESTROVA_PXREAD_BAUPFAD);
-}
+// How long the helper may stay silent before it counts as hung. A helper that computes in
+// circles ends much sooner, through its own CPU limit (HelferGrenzen.h).
+constexpr int antwortFrist = 120'000;
+// Every wait for the helper is cut into slices of this many milliseconds; between two the
+// table asks its Warten, so the window stays responsive and "Abbrechen" works.
+constexpr int warteScheibe = 50;
 
 class ParadoxTabelle final : public QuellTabelle {
 public:
-    explicit ParadoxTabelle(const QString& datei) : datei_(datei) { starten(); }
+    // helfer: the helper program, or empty to look for it in paradoxHelferOrte()
+    ParadoxTabelle(const QString& datei, const QString& helfer, const Warten& warten)
+        : datei_(datei), helfer_(helfer), warten_(warten)
+    {
+        starten();
+        warten_ = {}; // belongs to the caller's opening only
+    }
     ~ParadoxTabelle() override { beenden(); }
 
     QString tabellenName() const override { return QFileInfo(datei_).fileName(); }
@@ -71,6 +73,8 @@ public:
         starten();
     }
 
+    void setWarten(Warten warten) override { warten_ = std::move(warten); }
+
 private:
     engine::DatabaseError fehler(const QString& grund) const
     {
@@ -97,7 +101,14 @@ private:
 
         if (!QFileInfo(datei_).isFile())
             throw fehler(u"Die Datei ist nicht vorhanden."_s);
-        const QString helfer = helferPfad();
+        QString helfer = helfer_;
+        if (helfer.isEmpty()) {
+            try {
+                helfer = paradoxHelferSuchen(paradoxHelferOrte());
+            } catch (const engine::DatabaseError& e) {
+                throw fehler(e.message());
+            }
+        }
         prozess_ = std::make_unique<QProcess>();
         // pxlib talks on stderr; the helper's own verdict comes through the frames
         prozess_->setStandardErrorFile(QProcess::nullDevice());
@@ -131,18 +142,41 @@ private:
         prozess_.reset();
     }
 
+    // Between two slices of a wait: throws when the user stopped the reading.
+    void weiter()
+    {
+        if (warten_ && !warten_())
+            throw fehler(u"Das Lesen wurde abgebrochen."_s);
+    }
+
     // Makes at least n bytes from pos_ on available, or explains why they never come.
     void bytesLesen(qsizetype n)
     {
+        QElapsedTimer still;
+        still.start();
         while (puffer_.size() - pos_ < n) {
             if (pos_ > 0) {
                 puffer_.remove(0, pos_);
                 pos_ = 0;
             }
-            if (prozess_->bytesAvailable() == 0 && !prozess_->waitForReadyRead(antwortFrist) &&
-                prozess_->bytesAvailable() == 0)
-                throw fehler(abbruchGrund());
+            if (prozess_->bytesAvailable() == 0) {
+                QElapsedTimer scheibe;
+                scheibe.start();
+                if (!prozess_->waitForReadyRead(warteScheibe) && prozess_->bytesAvailable() == 0) {
+                    // a pipe that fails at once must not make this loop spin
+                    if (prozess_->state() != QProcess::NotRunning &&
+                        scheibe.elapsed() < warteScheibe / 2)
+                        prozess_->waitForFinished(warteScheibe);
+                    if (prozess_->state() == QProcess::NotRunning && prozess_->bytesAvailable() == 0)
+                        throw fehler(abbruchGrund());
+                    if (still.hasExpired(antwortFrist))
+                        throw fehler(abbruchGrund());
+                    weiter();
+                    continue;
+                }
+            }
             puffer_.append(prozess_->readAll());
+            still.restart();
         }
     }
 
@@ -155,10 +189,19 @@ private:
         }
         if (prozess_->exitStatus() == QProcess::CrashExit)
             return u"Das Lesehilfsprogramm ist abgestürzt."_s;
-        if (prozess_->exitCode() != 0)
+        switch (prozess_->exitCode()) {
+        case 0:
+            return u"Die Ausgabe des Lesehilfsprogramms bricht mitten in der Tabelle ab."_s;
+        case ps::exitRechenzeit:
+            return u"Das Lesehilfsprogramm hat die ihm erlaubte Rechenzeit aufgebraucht und "
+                   "aufgegeben; die Datei ist vermutlich beschädigt."_s;
+        case ps::exitSpeicher:
+            return u"Das Lesehilfsprogramm hat mehr Speicher verlangt, als ihm erlaubt ist, und "
+                   "aufgegeben; die Datei ist vermutlich beschädigt."_s;
+        default:
             return u"Das Lesehilfsprogramm hat mit dem Fehlercode %1 aufgehört."_s.arg(
                 prozess_->exitCode());
-        return u"Die Ausgabe des Lesehilfsprogramms bricht mitten in der Tabelle ab."_s;
+        }
     }
 
     // Reads one frame; a row frame becomes the current one.
@@ -182,13 +225,22 @@ private:
 
     void endeAbwarten()
     {
-        if (!prozess_->waitForFinished(antwortFrist) ||
-            prozess_->exitStatus() != QProcess::NormalExit || prozess_->exitCode() != 0)
+        QElapsedTimer still;
+        still.start();
+        while (prozess_->state() != QProcess::NotRunning &&
+               !prozess_->waitForFinished(warteScheibe)) {
+            if (still.hasExpired(antwortFrist))
+                throw fehler(abbruchGrund());
+            weiter();
+        }
+        if (prozess_->exitStatus() != QProcess::NormalExit || prozess_->exitCode() != 0)
             throw fehler(abbruchGrund());
         amEnde_ = true;
     }
 
     QString datei_;
+    QString helfer_;
+    Warten warten_;
     std::unique_ptr<QProcess> prozess_;
     QByteArray puffer_;
     qsizetype pos_ = 0;
@@ -208,9 +260,41 @@ QStringList paradoxTabellenImOrdner(const QString& ordner)
     return tabellen;
 }
 
-std::unique_ptr<QuellTabelle> paradoxTabelleOeffnen(const QString& dbDatei)
+std::unique_ptr<QuellTabelle> paradoxTabelleOeffnen(const QString& dbDatei, const Warten& warten)
 {
-    return std::make_unique<ParadoxTabelle>(dbDatei);
+    return std::make_unique<ParadoxTabelle>(dbDatei, QString(), warten);
+}
+
+std::unique_ptr<QuellTabelle> paradoxTabelleMitHelfer(const QString& dbDatei,
+                                                      const QString& helfer, const Warten& warten)
+{
+    return std::make_unique<ParadoxTabelle>(dbDatei, helfer, warten);
+}
+
+QStringList paradoxHelferOrte()
+{
+    QStringList orte;
+    for (const QString& ort : {QCoreApplication::applicationDirPath(),
+                               QString::fromUtf8(KESTROVA_INSTALL_BINDIR)}) {
+        const QString sauber = QDir::cleanPath(ort);
+        if (!ort.isEmpty() && !orte.contains(sauber))
+            orte << sauber;
+    }
+    return orte;
+}
+
+QString paradoxHelferSuchen(const QStringList& ordner)
+{
+    QStringList genannt;
+    for (const QString& ort : ordner) {
+        const QFileInfo helfer(QDir(ort).filePath(helferName));
+        if (helfer.isFile() && helfer.isExecutable())
+            return helfer.filePath();
+        genannt << u"„%1“"_s.arg(QDir::toNativeSeparators(ort));
+    }
+    throw engine::DatabaseError(
+        u"Das Lesehilfsprogramm „%1“ wurde nicht gefunden (gesucht in %2)."_s.arg(
+            helferName, genannt.isEmpty() ? u"keinem Ordner"_s : genannt.join(u", "_s)));
 }
 
 } // namespace exchange

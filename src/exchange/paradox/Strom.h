@@ -12,6 +12,10 @@
 //   'E' end: u32 rows sent
 //   'F' failure: German message (UTF-8); the helper then exits with 1
 //
+// Other exit codes: 2 wrong call (with an 'F' frame), 3 the reader has gone, and without a
+// frame exitRechenzeit and exitSpeicher when the helper ran into its own limits
+// (HelferGrenzen.h).
+//
 // Rows are packed many to a frame, so a million rows cost few reads and no text formatting.
 
 #include <cstdint>
@@ -24,6 +28,11 @@ inline constexpr char hinweis = 'H';
 inline constexpr char zeilen = 'Z';
 inline constexpr char ende = 'E';
 inline constexpr char fehler = 'F';
+
+/// The helper used up its CPU time.
+inline constexpr int exitRechenzeit = 4;
+/// The helper could not get the memory it asked for.
+inline constexpr int exitSpeicher = 5;
 
 /// Header of a frame: type byte and payload length.
 inline constexpr int rahmenKopf = 5;

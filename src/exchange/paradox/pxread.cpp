@@ -4,7 +4,9 @@
 // program. The memo file is read by memoLesen(), never by pxlib's blob reader.
 
 #include "engine/Types.h"
+#include "exchange/paradox/HelferGrenzen.h"
 #include "exchange/paradox/MemoDatei.h"
+#include "exchange/paradox/ParadoxKopf.h"
 #include "exchange/paradox/Strom.h"
 
 #include <QDate>
@@ -24,6 +26,7 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,11 +39,13 @@ using engine::FieldType;
 namespace {
 
 namespace ps = exchange::pxstrom;
+namespace pxgrenzen = exchange::pxgrenzen;
 
 // Paradox counts days from 1 Jan 0001; this is that day's Julian day number.
 constexpr qint64 paradoxTagNull = 1721425;
-// Data block header: next block, previous block, bytes in use minus one record.
-constexpr qsizetype blockKopf = 6;
+// The most of a .DB file the records can take: 65535 blocks of 32 KB after a header of at
+// most 64 KB. A larger file buys its reader no more CPU time.
+constexpr qint64 maxGelesenAusDb = qint64(65535) * 32 * 1024 + 65536;
 
 // PX_get_data_long() tests a 4-byte field for empty through a `long`, which reads 8 bytes
 // on 64-bit Linux, so it takes an empty field for a value at random.
@@ -238,9 +243,31 @@ std::optional<QString> memoDateiSuchen(const QFileInfo& db)
     return std::nullopt;
 }
 
+// pxlib reads the header once more after our check; both must see the same table.
+bool gleicherKopf(const pxhead_t* h, const exchange::PxKopf& k)
+{
+    if (h->px_filetype != k.dateiTyp || h->px_recordsize != k.satzLaenge ||
+        h->px_headersize != k.kopfLaenge || h->px_maxtablesize * 1024 != k.blockLaenge ||
+        h->px_fileblocks != k.dateiBloecke || h->px_firstblock != k.ersterBlock ||
+        quint32(h->px_numrecords) != quint32(k.saetze) || h->px_doscodepage != k.codeseite ||
+        h->px_numfields != int(k.felder.size()) || !h->px_fields)
+        return false;
+    for (std::size_t i = 0; i < k.felder.size(); ++i) {
+        const pxfield_t& f = h->px_fields[i];
+        if (quint8(f.px_ftype) != k.felder[i].typ || f.px_flen != k.felder[i].laenge ||
+            f.px_fdc != k.felder[i].stellen)
+            return false;
+    }
+    return true;
+}
+
 class Leser {
 public:
-    Leser(const QString& pfad, Ausgabe& aus) : pfad_(pfad), aus_(aus) {}
+    // rechenzeit: CPU seconds for sending the rows, once the table is open
+    Leser(const QString& pfad, Ausgabe& aus, int rechenzeit)
+        : pfad_(pfad), aus_(aus), rechenzeit_(rechenzeit)
+    {
+    }
 
     void lesen()
     {
@@ -253,38 +280,40 @@ public:
             throw Abbruch{u"Die Datei ist leer oder lässt sich nicht lesen."_s};
         dbGroesse_ = groesse;
 
+        // our own check first: pxlib trusts the header and its block chain
+        kopf_ = exchange::pxKopfPruefen(
+            QByteArrayView(reinterpret_cast<const char*>(db_), qsizetype(groesse)));
+        if (!kopf_.fehler.isEmpty())
+            throw Abbruch{kopf_.fehler};
+
         px_.doc = PX_new2(pxFehler, nullptr, nullptr, nullptr);
         if (!px_.doc || PX_open_file(px_.doc, QFile::encodeName(pfad_).constData()) < 0)
             throw Abbruch{u"Die Datei ist keine lesbare Paradox-Tabelle."_s};
-        const pxhead_t* kopf = px_.doc->px_head;
-        if (kopf->px_filetype != pxfFileTypIndexDB && kopf->px_filetype != pxfFileTypNonIndexDB)
-            throw Abbruch{u"Die Datei ist keine Paradox-Datentabelle."_s};
-        if (kopf->px_encryption != 0)
-            throw Abbruch{u"Die Tabelle ist verschlüsselt."_s};
+        if (!gleicherKopf(px_.doc->px_head, kopf_))
+            throw Abbruch{u"Der Kopf der Tabelle ist beschädigt: er lässt sich nicht eindeutig "
+                          "lesen."_s};
 
-        const Codeseite cp(kopf->px_doscodepage);
+        const Codeseite cp(kopf_.codeseite);
         if (cp.bekannt())
-            hinweise_ << u"Zeichensatz der Tabelle: %1."_s.arg(codeseiteName(kopf->px_doscodepage));
+            hinweise_ << u"Zeichensatz der Tabelle: %1."_s.arg(codeseiteName(kopf_.codeseite));
         else
             hinweise_ << u"Die Codeseite %1 der Tabelle ist unbekannt; die Texte werden als "
-                         u"Windows-1252 gelesen."_s.arg(kopf->px_doscodepage);
-        felderSenden(kopf, cp);
+                         u"Windows-1252 gelesen."_s.arg(kopf_.codeseite);
+        felderSenden(cp);
 
-        zeilenSenden(kopf, cp);
+        pxgrenzen::rechenzeitSetzen(rechenzeit_);
+        zeilenSenden(cp);
     }
 
 private:
     // The notes go first, so that the table has them once it is open.
-    void felderSenden(const pxhead_t* kopf, const Codeseite& cp)
+    void felderSenden(const Codeseite& cp)
     {
-        int offset = 0;
         std::vector<std::pair<std::string, Spalte>> gesendet;
-        for (int i = 0; i < kopf->px_numfields; ++i) {
-            const pxfield_t& f = kopf->px_fields[i];
-            const std::string name =
-                f.px_fname ? cp.utf8(f.px_fname, std::strlen(f.px_fname)) : std::string();
-            Spalte s{Art::Auslassen, FieldType::Text, offset, f.px_flen, f.px_fdc};
-            switch (f.px_ftype) {
+        for (const exchange::PxFeld& f : kopf_.felder) {
+            const std::string name = cp.utf8(f.name.constData(), std::size_t(f.name.size()));
+            Spalte s{Art::Auslassen, FieldType::Text, f.offset, f.laenge, f.stellen};
+            switch (f.typ) {
             case pxfAlpha:
                 s.art = Art::Alpha;
                 break;
@@ -336,11 +365,6 @@ private:
                     qname);
             else if (s.art == Art::Zeit || s.art == Art::Zeitstempel || s.art == Art::Bcd)
                 hinweise_ << u"Die Spalte „%1“ wird als Text gelesen."_s.arg(qname);
-            if (f.px_flen <= 0 || offset + f.px_flen > kopf->px_recordsize)
-                throw Abbruch{u"Die Feldliste der Tabelle ist beschädigt."_s};
-            if (s.art == Art::Memo && f.px_flen < 10)
-                throw Abbruch{u"Die Feldliste der Tabelle ist beschädigt."_s};
-            offset += f.px_flen;
             spalten_.push_back(s);
             if (s.art != Art::Auslassen)
                 gesendet.emplace_back(name, s);
@@ -348,8 +372,8 @@ private:
         for (const QString& h : hinweise_)
             aus_.text(ps::hinweis, h);
         aus_.rahmenAuf(ps::kopf);
-        aus_.u32(std::uint32_t(kopf->px_numrecords));
-        aus_.u16(std::uint16_t(kopf->px_doscodepage));
+        aus_.u32(std::uint32_t(kopf_.saetze));
+        aus_.u16(std::uint16_t(kopf_.codeseite));
         aus_.u16(std::uint16_t(gesendet.size()));
         for (const auto& [name, s] : gesendet) {
             aus_.u8(std::uint8_t(s.typ));
@@ -360,21 +384,24 @@ private:
         aus_.rahmenZu();
     }
 
-    void zeilenSenden(const pxhead_t* kopf, const Codeseite& cp);
+    void zeilenSenden(const Codeseite& cp);
     void wert(const Spalte& s, char* p, std::int64_t satz, const Codeseite& cp);
     void memoDateiOeffnen();
 
     QString pfad_;
     Ausgabe& aus_;
+    int rechenzeit_;
     QFile dbDatei_;
     const uchar* db_ = nullptr;
     qint64 dbGroesse_ = 0;
+    exchange::PxKopf kopf_;
     PxDoc px_;
     std::vector<Spalte> spalten_;
     QStringList hinweise_;
     bool mbGesucht_ = false;
     QFile mbDatei_;
     std::optional<QByteArrayView> mb_;
+    std::optional<exchange::MemoBuch> memoBuch_;
 };
 
 void Leser::memoDateiOeffnen()
@@ -390,6 +417,7 @@ void Leser::memoDateiOeffnen()
     const qint64 groesse = mbDatei_.size();
     const uchar* p = groesse > 0 ? mbDatei_.map(0, groesse) : nullptr;
     mb_ = QByteArrayView(p, p ? groesse : 0);
+    memoBuch_.emplace(mb_->size());
 }
 
 void Leser::wert(const Spalte& s, char* p, std::int64_t satz, const Codeseite& cp)
@@ -435,6 +463,9 @@ void Leser::wert(const Spalte& s, char* p, std::int64_t satz, const Codeseite& c
         const exchange::MemoInhalt m = exchange::memoLesen(QByteArrayView(p, s.laenge), mb_);
         if (!m.fehler.isEmpty())
             throw Abbruch{u"Datensatz %1: %2"_s.arg(satz).arg(m.fehler)};
+        if (memoBuch_)
+            if (const QString zuViel = memoBuch_->buchen(m); !zuViel.isEmpty())
+                throw Abbruch{u"Datensatz %1: %2"_s.arg(satz).arg(zuViel)};
         if (m.leer)
             return aus_.u8(0);
         aus_.u8(1);
@@ -460,8 +491,8 @@ void Leser::wert(const Spalte& s, char* p, std::int64_t satz, const Codeseite& c
     }
     case Art::Bcd: {
         char* v = nullptr;
-        if (s.laenge < 17 ||
-            PX_get_data_bcd(px_.doc, reinterpret_cast<unsigned char*>(p), s.stellen, &v) <= 0 || !v)
+        if (PX_get_data_bcd(px_.doc, reinterpret_cast<unsigned char*>(p), s.stellen, &v) <= 0 ||
+            !v)
             return aus_.u8(0);
         aus_.u8(1);
         aus_.lang(v);
@@ -473,38 +504,18 @@ void Leser::wert(const Spalte& s, char* p, std::int64_t satz, const Codeseite& c
     }
 }
 
-// Walks the chain of data blocks itself: pxlib's PX_get_record searches the chain from its
-// start for every record, which makes a million rows take minutes.
-void Leser::zeilenSenden(const pxhead_t* kopf, const Codeseite& cp)
+// Goes along the chain that pxKopfPruefen() walked and checked: pxlib's PX_get_record
+// searches the chain from its start for every record, which makes a million rows take
+// minutes.
+void Leser::zeilenSenden(const Codeseite& cp)
 {
-    const qint64 satzLaenge = kopf->px_recordsize;
-    const qint64 blockLaenge = qint64(kopf->px_maxtablesize) * 0x400;
-    if (satzLaenge <= 0 || blockLaenge <= blockKopf || kopf->px_headersize <= 0)
-        throw Abbruch{u"Der Kopf der Tabelle ist beschädigt."_s};
-    const qint64 platz = (blockLaenge - blockKopf) / satzLaenge;
-    std::vector<char> satz(static_cast<std::size_t>(satzLaenge));
-
+    std::vector<char> satz(static_cast<std::size_t>(kopf_.satzLaenge));
     std::int64_t nummer = 0;
-    std::uint32_t block = kopf->px_firstblock;
-    std::uint32_t bloecke = 0;
     aus_.rahmenAuf(ps::zeilen);
-    while (block != 0 && kopf->px_numrecords > 0) {
-        if (++bloecke > kopf->px_fileblocks)
-            throw Abbruch{u"Die Blockkette der Tabelle ist beschädigt."_s};
-        const qint64 anfang = kopf->px_headersize + qint64(block - 1) * blockLaenge;
-        if (anfang + blockKopf > dbGroesse_)
-            throw Abbruch{u"Die Datei ist abgeschnitten (Datenblock %1 fehlt)."_s.arg(block)};
-        const uchar* b = db_ + anfang;
-        const std::uint32_t naechster = std::uint32_t(b[0] | (b[1] << 8));
-        const auto belegt = qint16(quint16(b[4] | (b[5] << 8)));
-        // A block whose fill count is negative or too large holds no valid records.
-        const qint64 saetze = belegt >= 0 ? belegt / satzLaenge + 1 : 0;
-        if (saetze <= platz) {
-            if (anfang + blockKopf + saetze * satzLaenge > dbGroesse_)
-                throw Abbruch{
-                    u"Die Datei ist abgeschnitten (Datensatz %1 fehlt)."_s.arg(nummer + 1)};
-            for (qint64 i = 0; i < saetze; ++i) {
-                std::memcpy(satz.data(), b + blockKopf + i * satzLaenge, std::size_t(satzLaenge));
+    if (kopf_.saetze > 0) {
+        for (const exchange::PxBlock& b : kopf_.kette) {
+            for (qint64 i = 0; i < b.saetze; ++i) {
+                std::memcpy(satz.data(), db_ + b.anfang + i * kopf_.satzLaenge, satz.size());
                 aus_.u32(std::uint32_t(++nummer));
                 for (const Spalte& s : spalten_)
                     wert(s, satz.data() + s.offset, nummer, cp);
@@ -514,13 +525,8 @@ void Leser::zeilenSenden(const pxhead_t* kopf, const Codeseite& cp)
                 }
             }
         }
-        block = naechster;
     }
     aus_.rahmenZu();
-    if (nummer != kopf->px_numrecords)
-        throw Abbruch{
-            u"Die Tabelle nennt %1 Datensätze, enthält aber %2."_s.arg(kopf->px_numrecords)
-                .arg(nummer)};
     aus_.rahmenAuf(ps::ende);
     aus_.u32(std::uint32_t(nummer));
     aus_.rahmenZu();
@@ -535,13 +541,23 @@ int main(int argc, char** argv)
         aus.text(ps::fehler, u"Aufruf: kestrova-pxread <Tabelle.db>"_s);
         return 2;
     }
+    // The limits come first, before even the folder of the table is listed; the budget for
+    // the rows, which depends on the size of the files, follows once the table is open.
+    pxgrenzen::setzen(pxgrenzen::oeffnenSekunden, pxgrenzen::hartSekunden,
+                      pxgrenzen::speicherBytes);
     const QString pfad = QFile::decodeName(argv[1]);
+    const QFileInfo db(pfad);
+    const std::optional<QString> mb = memoDateiSuchen(db);
+    const int rechenzeit = pxgrenzen::rechenzeitFuer(
+        qMin(db.size(), maxGelesenAusDb) + (mb ? QFileInfo(*mb).size() : 0));
     try {
-        Leser(pfad, aus).lesen();
+        Leser(pfad, aus, rechenzeit).lesen();
     } catch (const Abbruch& a) {
         aus.offenenRahmenVerwerfen();
         aus.text(ps::fehler, a.text);
         return 1;
+    } catch (const std::bad_alloc&) {
+        _exit(ps::exitSpeicher); // the buffer holds no whole frame worth sending
     }
     return 0;
 }

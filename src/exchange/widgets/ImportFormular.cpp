@@ -169,12 +169,15 @@ void TImportFormular::quelleGeaendert()
     ui->BtnImportieren->setEnabled(false);
 }
 
-void TImportFormular::quellenHinzufuegen(exchange::Import& imp, QStringList& fehler)
+void TImportFormular::quellenHinzufuegen(exchange::Import& imp, QStringList& fehler,
+                                         const exchange::Warten& warten)
 {
     auto oeffnen = [&](const QString& datei, bool csv) {
+        if (!warten())
+            return;
         try {
             imp.hinzufuegen(csv ? exchange::csvTabelleOeffnen(datei)
-                                : exchange::paradoxTabelleOeffnen(datei));
+                                : exchange::paradoxTabelleOeffnen(datei, warten));
         } catch (const engine::DatabaseError& e) {
             fehler << e.message();
         }
@@ -212,15 +215,28 @@ bool TImportFormular::BtnProbelaufClick()
 {
     quelleGeaendert();
     auto imp = std::make_unique<exchange::Import>(db_);
-    QStringList fehler;
-    quellenHinzufuegen(*imp, fehler);
 
+    // before the first table is opened: opening starts its reader, and "Abbrechen" must
+    // work while it waits for that too
     QProgressDialog fortschritt(u"Probelauf: die Daten werden gelesen und geprüft…"_s,
                                 u"Abbrechen"_s, 0, 0, this);
     fortschritt.setWindowTitle(u"Probelauf"_s);
     fortschritt.setWindowModality(Qt::WindowModal);
     fortschritt.setMinimumDuration(300);
     bool abgebrochen = false;
+    QStringList fehler;
+    quellenHinzufuegen(*imp, fehler, [&] {
+        QCoreApplication::processEvents();
+        abgebrochen = fortschritt.wasCanceled();
+        return !abgebrochen;
+    });
+    if (abgebrochen) {
+        fortschritt.reset();
+        bericht_ = {};
+        berichtZeigen();
+        ui->LabelErgebnis->setText(u"Der Probelauf wurde abgebrochen."_s);
+        return false;
+    }
     try {
         bericht_ = imp->probelauf([&](qint64 erledigt, qint64) {
             fortschritt.setLabelText(

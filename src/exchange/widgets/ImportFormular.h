@@ -52,7 +52,9 @@ private:
     void quelleGeaendert();
     void berichtZeigen();
     /// The sources of the current choice; a folder brings its Paradox tables and CSV files.
-    void quellenHinzufuegen(exchange::Import& imp, QStringList& fehler);
+    /// `warten` keeps the window answering while a table opens; false stops the opening.
+    void quellenHinzufuegen(exchange::Import& imp, QStringList& fehler,
+                            const exchange::Warten& warten);
 
     std::unique_ptr<Ui::TImportFormular> ui;
     engine::Database& db_;

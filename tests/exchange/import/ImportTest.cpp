@@ -529,3 +529,75 @@ TEST_F(ImportTest, PrivateSettingsComeInOnlyWhereTheySitWithTheSharedData)
         EXPECT_TRUE(b.hinweise.isEmpty()) << b.hinweise.join(u'\n').toStdString();
     }
 }
+
+namespace {
+
+// A source whose reader keeps it waiting before every row, asking its Warten each time, as
+// the Paradox tables do while their helper is busy.
+class WartendeQuelle : public exchange::SpeicherQuelle {
+public:
+    using SpeicherQuelle::SpeicherQuelle;
+    void setWarten(exchange::Warten warten) override { warten_ = std::move(warten); }
+    bool naechsteZeile(QVariantList& werte) override
+    {
+        for (int i = 0; i < 3; ++i)
+            if (warten_ && !warten_())
+                throw engine::DatabaseError(u"Das Lesen wurde abgebrochen."_s);
+        return SpeicherQuelle::naechsteZeile(werte);
+    }
+    bool wartetMit() const { return bool(warten_); }
+
+private:
+    exchange::Warten warten_;
+};
+
+std::unique_ptr<WartendeQuelle> wartendeMaschinen(const QString& praefix)
+{
+    QList<exchange::QuellFeld> felder{{u"IdentNummer"_s, engine::FieldType::Text, 0, false}};
+    auto q = std::make_unique<WartendeQuelle>(u"KfzStamm.db"_s, felder);
+    for (int i = 1; i <= 3; ++i)
+        q->zeile({praefix + QString::number(i)});
+    return q;
+}
+
+} // namespace
+
+// While a source waits for its reader the import asks the progress callback (which keeps the
+// window answering), and a stop there ends the run; afterwards the source holds no callback
+// of a run that is over.
+TEST_F(ImportTest, WhileASourceWaitsTheProgressCallbackIsAskedAndCanStopTheRun)
+{
+    for (const bool schreiben : {false, true}) {
+        Import imp(db());
+        auto quelle = wartendeMaschinen(schreiben ? u"W-"_s : u"P-"_s);
+        const WartendeQuelle* q = quelle.get();
+        imp.hinzufuegen(std::move(quelle));
+        int gefragt = 0;
+        const auto bericht = schreiben ? imp.importieren([&](qint64, qint64) {
+            ++gefragt;
+            return true;
+        })
+                                       : imp.probelauf([&](qint64, qint64) {
+                                             ++gefragt;
+                                             return true;
+                                         });
+        EXPECT_EQ(bericht.neu(), 3) << schreiben;
+        // three waits before each of three rows and before the end
+        EXPECT_GE(gefragt, 12) << schreiben;
+        EXPECT_FALSE(q->wartetMit()) << schreiben;
+    }
+    EXPECT_EQ(anzahl(u"SELECT COUNT(*) FROM kfzstamm WHERE \"IdentNummer\" LIKE 'W-%'"_s), 3);
+    EXPECT_EQ(anzahl(u"SELECT COUNT(*) FROM kfzstamm WHERE \"IdentNummer\" LIKE 'P-%'"_s), 0);
+
+    const std::string vorher = dump();
+    Import imp(db());
+    auto quelle = wartendeMaschinen(u"S-"_s);
+    const WartendeQuelle* q = quelle.get();
+    imp.hinzufuegen(std::move(quelle));
+    int gefragt = 0;
+    EXPECT_THROW(imp.importieren([&](qint64, qint64) { return ++gefragt < 5; }),
+                 engine::DatabaseError);
+    EXPECT_EQ(gefragt, 5);
+    EXPECT_FALSE(q->wartetMit());
+    EXPECT_EQ(dump(), vorher);
+}

@@ -184,4 +184,72 @@ TEST(MemoDateiTest, VeraenderteMemodateienBleibenImRahmen)
     EXPECT_GT(gelesen, 100);
 }
 
+// A single blob (type 2) of `laenge` bytes at `block`.
+void einzelblob(QByteArray& mb, qsizetype block, quint32 laenge)
+{
+    mb[block] = 2;
+    qToLittleEndian(quint16((laenge + 9 + 4095) / 4096), mb.data() + block + 1);
+    qToLittleEndian(laenge, mb.data() + block + 3);
+}
+
+// In a sound .MB every memo has a place of its own. Records that share one, or memos that
+// overlap, are refused at the first memo too many: the table's memos can never add up to
+// more than the file.
+TEST(MemoDateiTest, BuchLehntGeteilteUndUeberlappendeMemosAb)
+{
+    struct Fall {
+        const char* name;
+        std::function<void(QByteArray& mb)> datei;
+        QList<QByteArray> felder;
+        int abgelehnt; // index of the first refused field, -1 for none
+        QString grund;
+    };
+    const QString gleicheStelle =
+        u"Das Memo liegt an derselben Stelle der Memodatei wie das eines früheren Datensatzes; "
+        "die Memodatei ist beschädigt."_s;
+    const QList<Fall> faelle{
+        {"jedes Memo an seinem Platz", [](QByteArray&) {},
+         {feldGross, feldKlein, feld("kurz", 0, 4), feld("kurz", 0, 4), feld({}, 0, 0)}, -1, {}},
+        {"zweimal dasselbe Einzelmemo", [](QByteArray&) {}, {feldGross, feldKlein, feldGross}, 2,
+         gleicheStelle},
+        {"zweimal derselbe kleine Eintrag", [](QByteArray&) {}, {feldKlein, feldKlein}, 1,
+         gleicheStelle},
+        {"zwei Einträge, eine Stelle",
+         [](QByteArray& mb) {
+             // entry 6 of the block of small memos names the same units as entry 5
+             mb.replace(16384 + 12 + 6 * 5, 5, mb.mid(16384 + 12 + 5 * 5, 5));
+         },
+         {feldKlein, feld(klein, 16384 + 6, quint32(klein.size()))}, 1, gleicheStelle},
+        {"Einzelmemos, die sich überdecken",
+         [](QByteArray& mb) {
+             // three blobs in blocks of their own, the first running over the other two
+             mb = QByteArray(16384, 'x');
+             einzelblob(mb, 4096, 8000);
+             einzelblob(mb, 8192, 5000);
+             einzelblob(mb, 12288, 4000);
+         },
+         {feld("a", 4096 + 0xff, 8000), feld("b", 8192 + 0xff, 5000),
+          feld("c", 12288 + 0xff, 4000)},
+         2,
+         u"Die Memos der Tabelle sind zusammen länger als die ganze Memodatei (16384 Bytes); die "
+         "Memodatei ist beschädigt."_s},
+    };
+    for (const Fall& f : faelle) {
+        QByteArray mb = memoDatei();
+        f.datei(mb);
+        exchange::MemoBuch buch(mb.size());
+        int abgelehnt = -1;
+        QString grund;
+        for (int i = 0; i < f.felder.size() && abgelehnt < 0; ++i) {
+            const exchange::MemoInhalt m = memoLesen(f.felder[i], QByteArrayView(mb));
+            ASSERT_TRUE(m.fehler.isEmpty()) << f.name << " " << i << ": " << m.fehler.toStdString();
+            grund = buch.buchen(m);
+            if (!grund.isEmpty())
+                abgelehnt = i;
+        }
+        EXPECT_EQ(abgelehnt, f.abgelehnt) << f.name;
+        EXPECT_EQ(grund.toStdString(), f.grund.toStdString()) << f.name;
+    }
+}
+
 } // namespace
