@@ -16,17 +16,18 @@ struct ServerAddress;
 
 namespace exchange {
 
-/// Why a backup was taken; the kind is part of its file name.
+/// Why a backup was taken; the kind is part of its file name (after it comes the park, see
+/// Parkkennung; backups made before names held the park end right after the kind).
 enum class Sicherungsart {
-    Manuell,             ///< Kestrova_2026-12-15_23-59-07.sqlite
-    Automatisch,         ///< Kestrova_2026-12-15_23-59-07_auto.sqlite
-    VorWiederherstellung ///< Kestrova_2026-12-15_23-59-07_vor-Wiederherstellung.sqlite
+    Manuell,             ///< Kestrova_2026-12-15_23-59-07_Park-….sqlite
+    Automatisch,         ///< Kestrova_2026-12-15_23-59-07_auto_Park-….sqlite
+    VorWiederherstellung ///< Kestrova_2026-12-15_23-59-07_vor-Wiederherstellung_Park-….sqlite
 };
 
 /// What a backup holds; the name's ending tells.
 enum class Sicherungsformat {
-    Datei, ///< a copy of the data file: Kestrova_2026-12-15_23-59-07.sqlite
-    Server ///< a dump of a database on a PostgreSQL server: Kestrova_2026-12-15_23-59-07.dump
+    Datei, ///< a copy of the data file: Kestrova_2026-12-15_23-59-07_Park-….sqlite
+    Server ///< a dump of a database on a PostgreSQL server: Kestrova_…_Server-….dump
 };
 
 /// Which park a backup belongs to, so that parks sharing one backup folder never list, clean
@@ -128,11 +129,12 @@ void resteEntfernen(const QString& ordner);
 /// goes on running, through SQLite's online backup on the open connection. The copy keeps the
 /// row ids and is one consistent state, even while another program writes. It is written
 /// under a temporary name, verified as pruefen() does, synced and then renamed into place;
-/// two backups of the same second get different names. Returns the new file's path.
+/// two backups of the same second get different names ("…_23-59-07-2_…"), whatever their kind
+/// and park. Returns the new file's path.
 ///
 ///     const QString datei = exchange::sichern(db, u"/opt/kestrova/Sicherung"_s,
 ///                                             exchange::Sicherungsart::Manuell);
-///     // "/opt/kestrova/Sicherung/Kestrova_2026-12-15_23-59-07.sqlite"
+///     // "/opt/kestrova/Sicherung/Kestrova_2026-12-15_23-59-07_Park-1a2b3c4d-9f8e7d6c.sqlite"
 ///
 /// A database on a PostgreSQL server is saved by pg_dump (--format=custom) into a file
 /// "….dump" of the same naming, readable by its owner only. pg_dump is looked for on the PATH,
