@@ -132,8 +132,8 @@ QString insZiel(const QDir& ordner, const QString& kopie, Sicherungsart art,
                 return n.startsWith(basis + u'_') || n.startsWith(basis + u'.');
             }))
             continue;
-        const QString ziel =
-            ordner.filePath(basis + artZusatz(art) + u'_' + park.namensteil() + endung(park.format));
+        const QString ziel = ordner.filePath(basis + artZusatz(art) + u'_' + park.namensteil() +
+                                             endung(park.format));
         if (QFileInfo::exists(ziel))
             continue;
         // never overwrites: a backup of another program in this second keeps its name
@@ -214,8 +214,7 @@ QString sichern(engine::Database& db, const QString& ordner, Sicherungsart art,
             if (const QString f = detail::dumpSchreiben(db.server(), kopie, steuerung);
                 !f.isEmpty())
                 scheitern(f);
-            if (const QString f = detail::dumpPruefFehler(kopie, nullptr, steuerung);
-                !f.isEmpty())
+            if (const QString f = detail::dumpPruefFehler(kopie, nullptr, steuerung); !f.isEmpty())
                 scheitern(u"Die Prüfung der Sicherung hat einen Fehler ergeben: %1"_s.arg(f));
         }
     } catch (const SicherungAbgebrochen&) {

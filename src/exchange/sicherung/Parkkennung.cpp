@@ -33,9 +33,9 @@ QString dateiOrt(const QString& datei)
 
 QString serverOrt(const engine::ServerAddress& server)
 {
-    return ortAus((server.host.toLower() + u'\n' + QString::number(server.port) + u'\n' +
-                   server.database)
-                      .toUtf8());
+    return ortAus(
+        (server.host.toLower() + u'\n' + QString::number(server.port) + u'\n' + server.database)
+            .toUtf8());
 }
 
 } // namespace
@@ -126,8 +126,8 @@ QString parknummerSetzen(const QString& datei, quint32 nummer)
     SqliteVerbindung kopie;
     if (QString f = kopie.oeffnen(QFile::encodeName(datei), SQLITE_OPEN_READWRITE); !f.isEmpty())
         return f;
-    const QByteArray sql = "PRAGMA journal_mode=DELETE; PRAGMA application_id = " +
-                           QByteArray::number(qint32(nummer));
+    const QByteArray sql =
+        "PRAGMA journal_mode=DELETE; PRAGMA application_id = " + QByteArray::number(qint32(nummer));
     if (QString f = kopie.ausfuehren(sql.constData()); !f.isEmpty())
         return f;
     if (!kopie.schliessen())

@@ -89,8 +89,7 @@ QString clientProgramm(const QString& name)
 // waited for `steuerung.sperrWartezeit` at most; the wait for the program asks
 // `steuerung.abbrechen` ten times a second and ends it when told (SicherungAbgebrochen).
 Lauf ausfuehren(const QString& name, const QStringList& argumente,
-                const Sicherungssteuerung& steuerung,
-                const engine::ServerAddress* server = nullptr)
+                const Sicherungssteuerung& steuerung, const engine::ServerAddress* server = nullptr)
 {
     const QString programm = clientProgramm(name);
     if (programm.isEmpty())
@@ -211,8 +210,7 @@ QString dumpSchreiben(const engine::ServerAddress& server, const QString& datei,
     // without end
     const Lauf lauf = ausfuehren(
         u"pg_dump"_s,
-        {u"--format=custom"_s,
-         u"--lock-wait-timeout=%1ms"_s.arg(steuerung.sperrWartezeit.count()),
+        {u"--format=custom"_s, u"--lock-wait-timeout=%1ms"_s.arg(steuerung.sperrWartezeit.count()),
          u"--file="_s + QDir::toNativeSeparators(datei)},
         steuerung, &server);
     switch (lauf.ende) {

@@ -12,9 +12,15 @@ Sitzungswache::Sitzungswache(const engine::ServerAddress& server, const QString&
     const QByteArray host = server.host.toUtf8(), port = QByteArray::number(server.port),
                      datenbank = server.database.toUtf8(), benutzer = server.user.toUtf8();
     // short waits of its own: a watch that hangs would be no watch
-    const char* const schluessel[] = {"host",    "port",           "dbname",
-                                      "user",    "application_name", "connect_timeout",
-                                      "options", "tcp_user_timeout", nullptr};
+    const char* const schluessel[] = {"host",
+                                      "port",
+                                      "dbname",
+                                      "user",
+                                      "application_name",
+                                      "connect_timeout",
+                                      "options",
+                                      "tcp_user_timeout",
+                                      nullptr};
     const char* const werte[] = {host.isEmpty() ? nullptr : host.constData(),
                                  port.constData(),
                                  datenbank.constData(),
@@ -80,8 +86,13 @@ void Sitzungswache::sitzungBeenden()
 {
     bool wartet = false;
     if (const int pid = sitzung(&wartet)) {
-        const QByteArray sql = "SELECT pg_terminate_backend(" + QByteArray::number(pid) + ")";
-        PQclear(PQexec(conn_, sql.constData()));
+        // waits (a little) until the session is gone, where the server can (PostgreSQL 14)
+        const QByteArray nummer = QByteArray::number(pid);
+        PGresult* r =
+            PQexec(conn_, ("SELECT pg_terminate_backend(" + nummer + ", 3000)").constData());
+        if (PQresultStatus(r) != PGRES_TUPLES_OK)
+            PQclear(PQexec(conn_, ("SELECT pg_terminate_backend(" + nummer + ")").constData()));
+        PQclear(r);
     }
 }
 

@@ -33,7 +33,8 @@ public:
     /// Asked between two looks at the client: true once its session has waited for a lock
     /// longer than `grenze` (its statement has then been cancelled).
     bool sperreZuLange(std::chrono::milliseconds grenze);
-    /// Ends the client's session on the server; its open transaction rolls back.
+    /// Ends the client's session on the server (and waits up to 3 seconds until it is gone);
+    /// its open transaction rolls back.
     void sitzungBeenden();
 
 private:

@@ -118,7 +118,8 @@ QString logsAnwenden(const QString& datei)
         return u"Die Datei lässt sich nicht öffnen (%1)."_s.arg(f);
     int code = SQLITE_OK;
     QString fehler;
-    for (const char* sql : {"SELECT count(*) FROM sqlite_schema", "PRAGMA wal_checkpoint(TRUNCATE)"}) {
+    for (const char* sql :
+         {"SELECT count(*) FROM sqlite_schema", "PRAGMA wal_checkpoint(TRUNCATE)"}) {
         ersteSpalte(verbindung.handle(), sql, code, fehler);
         if (code != SQLITE_OK)
             return lesefehler(code, fehler);
@@ -137,9 +138,8 @@ QString logsAnwenden(const QString& datei)
 QString pruefFehlerOhneLogs(const QString& datei, Sicherungsbefund* befund)
 {
     // immutable: no locks and no -wal or -shm beside the file, whatever its header says
-    const QByteArray uri =
-        QUrl::fromLocalFile(QFileInfo(datei).absoluteFilePath()).toEncoded() +
-        "?mode=ro&immutable=1";
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(datei).absoluteFilePath()).toEncoded() +
+                           "?mode=ro&immutable=1";
     SqliteVerbindung verbindung;
     if (const QString f = verbindung.oeffnen(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
         !f.isEmpty())

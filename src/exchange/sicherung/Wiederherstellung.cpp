@@ -37,8 +37,8 @@ void kopieAnlegen(QTemporaryFile& kopie, const QString& sicherung, const QString
         scheitern(u"Im Datenverzeichnis kann keine Datei angelegt werden (%1)."_s.arg(
             kopie.errorString()));
     kopie.close();
-    if (const QString f = detail::lesbareKopie(QFileInfo(sicherung).absoluteFilePath(),
-                                               kopie.fileName());
+    if (const QString f =
+            detail::lesbareKopie(QFileInfo(sicherung).absoluteFilePath(), kopie.fileName());
         !f.isEmpty())
         scheitern(u"Die Sicherung „%1“ kann nicht gelesen werden: %2"_s.arg(
             QDir::toNativeSeparators(sicherung), f));

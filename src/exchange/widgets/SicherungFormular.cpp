@@ -96,8 +96,8 @@ void TSicherungFormular::einstellungenSpeichern()
 
 void TSicherungFormular::listeLesen()
 {
-    const QList<exchange::Sicherung> liste = exchange::sicherungen(
-        QDir::fromNativeSeparators(ui->EditOrdner->text().trimmed()), park_);
+    const QList<exchange::Sicherung> liste =
+        exchange::sicherungen(QDir::fromNativeSeparators(ui->EditOrdner->text().trimmed()), park_);
     const QLocale de(QLocale::German);
     ui->ListeSicherungen->setRowCount(int(liste.size()));
     for (int r = 0; r < liste.size(); ++r) {

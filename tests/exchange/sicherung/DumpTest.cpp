@@ -334,8 +334,8 @@ TEST_F(SicherungTest, EineGesperrteTabelleLaesstDumpUndRestoreAufgeben)
     int fragen = 0;
     kurz.abbrechen = [&fragen] { return ++fragen > hoechstensFragen; };
 
-    const Ausgang dump = ausgang(
-        [&] { exchange::sichern(db(), ordner(), exchange::Sicherungsart::Manuell, kurz); });
+    const Ausgang dump =
+        ausgang([&] { exchange::sichern(db(), ordner(), exchange::Sicherungsart::Manuell, kurz); });
     EXPECT_FALSE(dump.abgebrochen) << dump.text.toStdString();
     EXPECT_TRUE(dump.text.startsWith(u"Die Datensicherung ist fehlgeschlagen: Eine andere Sitzung "
                                      u"hält Tabellen der Datenbank gesperrt"_s))
@@ -420,6 +420,8 @@ TEST_F(SicherungTest, AbbrechenBeendetDasClientprogrammUndHinterlaesstNichts)
     EXPECT_LE(fragen, hoechstensFragen);
     EXPECT_EQ(zurueck.text,
               u"Das Zurückspielen wurde abgebrochen. Die bisherigen Daten sind unverändert."_s);
+    // its session on the server is gone too, not left waiting with the locks it took
+    EXPECT_FALSE(sperre.jemandWartet());
     sperre.loesen();
     EXPECT_EQ(stand(), vorher);
 }

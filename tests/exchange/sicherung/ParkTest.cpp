@@ -66,9 +66,9 @@ TEST_F(SicherungTest, ZweiParksInEinemOrdnerSehenUndRaeumenNurIhreEigenen)
     // each clean-up keeps its own newest automatic one and touches nothing else; the old one
     // stays while another park of its format shares the folder
     exchange::automatischeAufraeumen(ordner(), erster, 1);
-    EXPECT_EQ(namen(exchange::sicherungen(ordner())),
-              namen(QStringList{ersteAuto.last()} + ersteHand + zweiteAuto + zweiteHand +
-                    altDabei));
+    EXPECT_EQ(
+        namen(exchange::sicherungen(ordner())),
+        namen(QStringList{ersteAuto.last()} + ersteHand + zweiteAuto + zweiteHand + altDabei));
     exchange::automatischeAufraeumen(ordner(), zweiterPark, 1);
     // with the first park on a server, no other data file's backup says it is not this one's
     EXPECT_EQ(namen(exchange::sicherungen(ordner())),

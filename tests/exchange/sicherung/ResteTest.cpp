@@ -31,9 +31,8 @@ TEST_F(SicherungTest, ResteGetoeteterSicherungenVerschwindenBeimNaechstenMal)
     };
     // a backup another program runs now, and names that are not ours, however old
     const QStringList bleiben{
-        u".Kestrova_Zz99Yy.tmp"_s,         u".Kestrova_Ab12Cd.tmp.bak"_s,
-        u"Kestrova_Ab12Cd.tmp"_s,          u".Kestrova_Ab12.tmp"_s,
-        u".kestrova-wiederherstellung.tmp"_s, u"notizen.txt"_s,
+        u".Kestrova_Zz99Yy.tmp"_s, u".Kestrova_Ab12Cd.tmp.bak"_s,        u"Kestrova_Ab12Cd.tmp"_s,
+        u".Kestrova_Ab12.tmp"_s,   u".kestrova-wiederherstellung.tmp"_s, u"notizen.txt"_s,
     };
     struct Fall {
         const char* name;
@@ -41,14 +40,14 @@ TEST_F(SicherungTest, ResteGetoeteterSicherungenVerschwindenBeimNaechstenMal)
         std::function<void()> schritt;
         int sicherungen; // listed afterwards
     };
-    QList<Fall> faelle{{"Sicherung", ordner(),
-                        [&] { exchange::sichern(db(), ordner(), exchange::Sicherungsart::Manuell); },
-                        1}};
+    QList<Fall> faelle{
+        {"Sicherung", ordner(),
+         [&] { exchange::sichern(db(), ordner(), exchange::Sicherungsart::Manuell); }, 1}};
     QString sicherung;
     if (!db().onServer()) {
         sicherung = exchange::sichern(db(), install_.dir(), exchange::Sicherungsart::Manuell);
-        faelle.append({"Wiederherstellung", install_.dataDir(), [&] { zurueckspielen(sicherung); },
-                       0});
+        faelle.append(
+            {"Wiederherstellung", install_.dataDir(), [&] { zurueckspielen(sicherung); }, 0});
     }
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);

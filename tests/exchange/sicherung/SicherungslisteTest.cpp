@@ -106,7 +106,8 @@ TEST(Sicherungsformate, DumpsUndDateienWerdenGetrenntGezaehlt)
                                     dateien[3] + u" Server"_s, dateien[2] + u" Server"_s,
                                     dateien[1] + u" Datei"_s, dateien[0] + u" Datei"_s}));
 
-    for (const auto format : {exchange::Sicherungsformat::Datei, exchange::Sicherungsformat::Server})
+    for (const auto format :
+         {exchange::Sicherungsformat::Datei, exchange::Sicherungsformat::Server})
         exchange::automatischeAufraeumen(dir.path(), {format, 0, u"9f8e7d6c"_s}, 2);
     QStringList erwartet{dateien[0], dateien[1], dateien[3], dateien[4], dateien[5], dateien[6]};
     erwartet.sort();
