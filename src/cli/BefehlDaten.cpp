@@ -18,11 +18,48 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <csignal>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace cli {
+
+namespace {
+
+volatile std::sig_atomic_t beendenVerlangt = 0;
+
+void beendenMerken(int)
+{
+    beendenVerlangt = 1;
+}
+
+// While a backup runs, SIGINT, SIGTERM and SIGHUP (Ctrl+C, a cron daemon's or the session's
+// end) end it cleanly: the copy or pg_dump stops, and no temporary file is left behind.
+class Signalwache {
+public:
+    Signalwache()
+    {
+        beendenVerlangt = 0;
+        for (std::size_t i = 0; i < std::size(signale); ++i)
+            vorher_[i] = std::signal(signale[i], beendenMerken);
+    }
+    ~Signalwache()
+    {
+        for (std::size_t i = 0; i < std::size(signale); ++i)
+            std::signal(signale[i], vorher_[i]);
+    }
+    Signalwache(const Signalwache&) = delete;
+    Signalwache& operator=(const Signalwache&) = delete;
+
+    static bool verlangt() { return beendenVerlangt != 0; }
+
+private:
+    static constexpr int signale[] = {SIGINT, SIGTERM, SIGHUP};
+    void (*vorher_[std::size(signale)])(int) = {};
+};
+
+} // namespace
 
 int sicherung(const Aufruf& aufruf)
 {
@@ -48,8 +85,13 @@ int sicherung(const Aufruf& aufruf)
     engine::Database& db = gemeinsameDaten();
     QString datei;
     try {
+        const Signalwache wache;
+        exchange::Sicherungssteuerung steuerung;
+        steuerung.abbrechen = &Signalwache::verlangt;
         datei = exchange::sichern(db, exchange::sicherungsOrdner(datenVerzeichnis(db)),
-                                  exchange::Sicherungsart::Manuell);
+                                  exchange::Sicherungsart::Manuell, steuerung);
+    } catch (const exchange::SicherungAbgebrochen& fehler) {
+        throw Abbruch(AndererFehler, fehler.message());
     } catch (const engine::DatabaseError& fehler) {
         throw abbruchAus(fehler);
     }

@@ -15,6 +15,7 @@
 #include "exchange/import/Beispielpark.h"
 #include "exchange/import/Import.h"
 #include "exchange/sicherung/Datensicherung.h"
+#include "exchange/widgets/Fortschrittsanzeige.h"
 #include "exchange/widgets/ImportFormular.h"
 #include "exchange/widgets/SicherungFormular.h"
 #include "fleetcosts/FuhrparkKostenFormular.h"
@@ -25,6 +26,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSignalBlocker>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using dbui::Button;
@@ -222,7 +225,11 @@ bool THauptFormular::SicherungZurueckspielen(const QString& datei)
     if (!schreibenErlaubt() || EingabeOffen())
         return false;
     engine::Database& db = datenOderFehler();
-    exchange::pruefen(db, datei);
+    {
+        // reading a large dump through takes a while
+        const Fortschrittsanzeige pruefung(this, u"Die Sicherung wird geprüft …"_s);
+        exchange::pruefen(db, datei, pruefung.steuerung());
+    }
     const QString frage =
         db.onServer()
             ? u"Möchten Sie die Daten auf dem Datenbankserver „%1“ durch die Sicherung „%2“ "
@@ -238,8 +245,11 @@ bool THauptFormular::SicherungZurueckspielen(const QString& datei)
     const bool aufServer = db.onServer();
     const engine::ServerAddress server = db.server();
     const QString datenDatei = db.filePath();
-    const QString vorher = exchange::sichern(db, exchange::sicherungsOrdner(datenVerzeichnis(db)),
-                                             exchange::Sicherungsart::VorWiederherstellung);
+    std::optional<Fortschrittsanzeige> anzeige;
+    anzeige.emplace(this, u"Die Sicherung wird zurückgespielt …"_s);
+    const QString vorher =
+        exchange::sichern(db, exchange::sicherungsOrdner(datenVerzeichnis(db)),
+                          exchange::Sicherungsart::VorWiederherstellung, anzeige->steuerung());
 
     // every table lets go of the file, then its connection closes
     QObject::disconnect(aenderungen_);
@@ -250,20 +260,26 @@ bool THauptFormular::SicherungZurueckspielen(const QString& datei)
             t->close();
     engine::Session::defaultSession().closeDatabases();
     QString fehler;
+    bool abgebrochen = false;
     try {
         if (aufServer)
-            exchange::datenbankErsetzen(server, datei);
+            exchange::datenbankErsetzen(server, datei, anzeige->steuerung());
         else
             exchange::dateiErsetzen(datenDatei, datei);
+    } catch (const exchange::SicherungAbgebrochen& e) {
+        fehler = e.message();
+        abgebrochen = true;
     } catch (const engine::DatabaseError& e) {
         fehler = e.message();
     }
+    anzeige.reset();
     DataModule1->DataModuleCreate();
     NurLeserechteSetzen();
     AenderungenVerfolgen();
     DatenNeuAnzeigen();
     if (!fehler.isEmpty()) {
-        dbui::dialogs().message(MessageKind::Error, fehler, {Button::Ok});
+        dbui::dialogs().message(abgebrochen ? MessageKind::Information : MessageKind::Error, fehler,
+                                {Button::Ok});
         return false;
     }
     datenGeaendert_ = true;
@@ -324,8 +340,13 @@ bool THauptFormular::SicherungBeimBeenden()
         return true;
     const QString ordner = exchange::sicherungsOrdner(datenVerzeichnis(*db));
     try {
-        exchange::sichern(*db, ordner, exchange::Sicherungsart::Automatisch);
-        exchange::automatischeAufraeumen(ordner, exchange::sicherungenBehalten());
+        const Fortschrittsanzeige anzeige(this, u"Die Daten werden gesichert …"_s);
+        exchange::sichern(*db, ordner, exchange::Sicherungsart::Automatisch, anzeige.steuerung());
+        exchange::automatischeAufraeumen(ordner, exchange::parkkennung(*db),
+                                         exchange::sicherungenBehalten());
+    } catch (const exchange::SicherungAbgebrochen&) {
+        // the user ended it: the program ends without this backup
+        return false;
     } catch (const engine::DatabaseError& e) {
         dbui::dialogs().message(MessageKind::Error,
                                 u"Die automatische Datensicherung beim Beenden ist "

@@ -120,13 +120,17 @@ void Program::DatendateiPruefen()
     const QString verzeichnis = session.aliasDirectory(u"Kestrova"_s);
     const QString datei =
         QDir(verzeichnis).filePath(QString::fromLatin1(engine::Session::databaseFileName));
+    // what a backup or restore killed at the last logout left behind
+    exchange::resteEntfernen(verzeichnis);
+    exchange::resteEntfernen(exchange::sicherungsOrdner(verzeichnis));
     const exchange::Startbefund befund = exchange::datendateiPruefen(datei);
     if (befund.befund == exchange::Dateibefund::InOrdnung)
         return;
     const bool zuRetten = befund.befund == exchange::Dateibefund::Beschaedigt ||
                           befund.befund == exchange::Dateibefund::KeineDatenbank;
     const QString sicherung =
-        zuRetten ? exchange::letzteGuteSicherung(exchange::sicherungsOrdner(verzeichnis))
+        zuRetten ? exchange::letzteGuteSicherung(exchange::sicherungsOrdner(verzeichnis),
+                                                 exchange::parkkennungDerDatei(datei))
                  : QString();
     if (sicherung.isEmpty()) {
         dbui::dialogs().message(

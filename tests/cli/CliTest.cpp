@@ -323,6 +323,41 @@ TEST(Cli, MakesABackupThatPassesItsCheckAndFindsADamagedOne)
     erwarteFehler(park.lauf({u"backup"_s, u"verify"_s, datei}), 7, datei);
 }
 
+// A copy of the data folder taken while a program ran: its last commit, still in the -wal
+// beside the file, dropped the cost-line table. verify reads the copy as SQLite does and
+// refuses it; the copy and its log stay byte for byte as they were.
+TEST(Cli, VerifyReadsACopyTogetherWithItsWriteAheadLog)
+{
+    Park park;
+    const QString kopie = park.pfad(u"kopie.sqlite"_s);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"clitest"_s);
+        db.setDatabaseName(park.datenDatei());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
+        ASSERT_TRUE(q.exec(u"PRAGMA wal_autocheckpoint = 0"_s));
+        ASSERT_TRUE(q.exec(u"DROP TABLE kfzvar"_s));
+        ASSERT_TRUE(QFile::copy(park.datenDatei(), kopie));
+        ASSERT_TRUE(QFile::copy(park.datenDatei() + u"-wal"_s, kopie + u"-wal"_s));
+    }
+    QSqlDatabase::removeDatabase(u"clitest"_s);
+    auto summe = [](const QString& datei) {
+        QFile f(datei);
+        return f.open(QIODevice::ReadOnly)
+                   ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                   : QByteArray();
+    };
+    const QByteArray datei = summe(kopie), log = summe(kopie + u"-wal"_s);
+    ASSERT_FALSE(log.isEmpty());
+
+    erwarteFehler(park.lauf({u"backup"_s, u"verify"_s, kopie}), 7,
+                  u"fehlen die Tabellen des Programms (kfzvar)"_s);
+    EXPECT_EQ(summe(kopie), datei);
+    EXPECT_EQ(summe(kopie + u"-wal"_s), log);
+    EXPECT_FALSE(QFileInfo::exists(kopie + u"-shm"_s));
+}
+
 TEST(Cli, TrialRunReportsAndWritesNothingAndRefusedRowsFailTheCheck)
 {
     Park park;

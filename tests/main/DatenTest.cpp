@@ -249,3 +249,28 @@ TEST_F(DatenTest, ADamagedDataFileWithoutBackupEndsTheStartWithItsMessage)
         "beendet; die Datei bleibt unverändert."_s));
     EXPECT_EQ(HauptFormular, nullptr);
 }
+
+// A logout killed the program during its backup at the end, or during a restore: the next
+// start removes the hidden temporary files it left, and keeps the one of a backup that
+// another program runs now.
+TEST_F(DatenTest, TheStartRemovesWhatAKilledBackupOrRestoreLeft)
+{
+    ASSERT_TRUE(QDir().mkpath(sicherungsOrdner()));
+    const QStringList alt{sicherungsOrdner() + u"/.Kestrova_Ab12Cd.tmp"_s,
+                          install_.dataDir() + u"/.kestrova-wiederherstellung-Qw34Er.tmp"_s};
+    const QString frisch = sicherungsOrdner() + u"/.Kestrova_Zz99Yy.tmp"_s;
+    for (const QString& datei : alt + QStringList{frisch}) {
+        QFile f(datei);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'k'));
+        ASSERT_TRUE(f.flush());
+        if (datei != frisch) {
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                      QFileDevice::FileModificationTime));
+        }
+    }
+    start();
+    for (const QString& datei : alt)
+        EXPECT_FALSE(QFileInfo::exists(datei)) << qPrintable(datei);
+    EXPECT_TRUE(QFileInfo::exists(frisch));
+}

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -50,9 +51,11 @@ QString artZusatz(Sicherungsart art)
     return {};
 }
 
+const QString abgebrochenText =
+    u"Die Datensicherung wurde abgebrochen; es wurde keine Sicherung angelegt."_s;
+
 // Copies the live database into the empty file `ziel`. Empty when it worked, else why not.
-QString kopieren(sqlite3* quelle, const QString& zielDatei,
-                 const Sicherungsfortschritt& fortschritt)
+QString kopieren(sqlite3* quelle, const QString& zielDatei, const Sicherungssteuerung& steuerung)
 {
     SqliteVerbindung ziel;
     if (QString f = ziel.oeffnen(QFile::encodeName(zielDatei), SQLITE_OPEN_READWRITE); !f.isEmpty())
@@ -89,10 +92,12 @@ QString kopieren(sqlite3* quelle, const QString& zielDatei,
         });
         do {
             rc = sqlite3_backup_step(backup, seitenJeSchritt);
-            if (fortschritt && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
+            if (steuerung.fortschritt && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
                 const int gesamt = sqlite3_backup_pagecount(backup);
-                fortschritt(gesamt - sqlite3_backup_remaining(backup), gesamt);
+                steuerung.fortschritt(gesamt - sqlite3_backup_remaining(backup), gesamt);
             }
+            if (rc == SQLITE_OK && steuerung.abbrechen && steuerung.abbrechen())
+                throw SicherungAbgebrochen(abgebrochenText);
         } while (rc == SQLITE_OK);
     }
     if (rc != SQLITE_DONE)
@@ -112,16 +117,23 @@ QString endung(Sicherungsformat format)
     return format == Sicherungsformat::Server ? u".dump"_s : u".sqlite"_s;
 }
 
-// Renames the finished copy to the first free name of this second.
+// Renames the finished copy to the first free name of this second. The number after the
+// second counts every backup of that second in the folder, of any kind and any park, so that
+// the newest of them is known.
 QString insZiel(const QDir& ordner, const QString& kopie, Sicherungsart art,
-                Sicherungsformat format)
+                const Parkkennung& park)
 {
     const QString stempel =
         u"Kestrova_"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd_HH-mm-ss"_s);
+    const QStringList dieseSekunde = ordner.entryList({stempel + u'*'}, QDir::Files);
     for (int folge = 1; folge < 1000; ++folge) {
-        const QString ziel =
-            ordner.filePath(stempel + (folge > 1 ? u"-%1"_s.arg(folge) : QString()) +
-                            artZusatz(art) + endung(format));
+        const QString basis = stempel + (folge > 1 ? u"-%1"_s.arg(folge) : QString());
+        if (std::any_of(dieseSekunde.begin(), dieseSekunde.end(), [&basis](const QString& n) {
+                return n.startsWith(basis + u'_') || n.startsWith(basis + u'.');
+            }))
+            continue;
+        const QString ziel = ordner.filePath(basis + artZusatz(art) + u'_' + park.namensteil() +
+                                             endung(park.format));
         if (QFileInfo::exists(ziel))
             continue;
         // never overwrites: a backup of another program in this second keeps its name
@@ -152,6 +164,14 @@ Sicherungsformat sicherungsformat(const QString& datei)
 QString sichern(engine::Database& db, const QString& ordner, Sicherungsart art,
                 const Sicherungsfortschritt& fortschritt)
 {
+    Sicherungssteuerung steuerung;
+    steuerung.fortschritt = fortschritt;
+    return sichern(db, ordner, art, steuerung);
+}
+
+QString sichern(engine::Database& db, const QString& ordner, Sicherungsart art,
+                const Sicherungssteuerung& steuerung)
+{
     const Sicherungsformat format = sicherungsformat(db);
     sqlite3* quelle = format == Sicherungsformat::Datei ? sqliteHandle(db) : nullptr;
     if (quelle ? !sqlite3_get_autocommit(quelle) : detail::serverInTransaktion(db))
@@ -160,6 +180,12 @@ QString sichern(engine::Database& db, const QString& ordner, Sicherungsart art,
     if (!QDir().mkpath(ordner))
         scheitern(u"Der Ordner „%1“ kann nicht angelegt werden."_s.arg(ordnerName));
     const QDir dir(ordner);
+    resteEntfernen(ordner);
+
+    // the park's number goes into the copy's header and into its name
+    Parkkennung park = parkkennung(db);
+    if (quelle)
+        park.nummer = detail::parknummerVergeben(quelle);
 
     QString kopie;
     {
@@ -176,23 +202,28 @@ QString sichern(engine::Database& db, const QString& ordner, Sicherungsart art,
             detail::dateienEntfernen(kopie);
     });
 
-    if (quelle) {
-        QFile::setPermissions(kopie, QFile::permissions(db.filePath()));
-        if (const QString f = kopieren(quelle, kopie, fortschritt); !f.isEmpty())
-            scheitern(u"Die Daten konnten nicht kopiert werden (%1)."_s.arg(f));
-        if (const QString f = detail::pruefFehler(kopie); !f.isEmpty())
-            scheitern(u"Die Prüfung der Kopie hat einen Fehler ergeben: %1"_s.arg(f));
-    } else {
-        // the dump stays readable by its owner only, as the temporary file was made
-        if (const QString f = detail::dumpSchreiben(db.server(), kopie, fortschritt); !f.isEmpty())
-            scheitern(u"Die Daten konnten nicht gesichert werden (%1)."_s.arg(f));
-        if (const QString f = detail::dumpPruefFehler(kopie); !f.isEmpty())
-            scheitern(u"Die Prüfung der Sicherung hat einen Fehler ergeben: %1"_s.arg(f));
+    try {
+        if (quelle) {
+            QFile::setPermissions(kopie, QFile::permissions(db.filePath()));
+            if (const QString f = kopieren(quelle, kopie, steuerung); !f.isEmpty())
+                scheitern(u"Die Daten konnten nicht kopiert werden (%1)."_s.arg(f));
+            if (const QString f = detail::pruefFehler(kopie); !f.isEmpty())
+                scheitern(u"Die Prüfung der Kopie hat einen Fehler ergeben: %1"_s.arg(f));
+        } else {
+            // the dump stays readable by its owner only, as the temporary file was made
+            if (const QString f = detail::dumpSchreiben(db.server(), kopie, steuerung);
+                !f.isEmpty())
+                scheitern(f);
+            if (const QString f = detail::dumpPruefFehler(kopie, nullptr, steuerung); !f.isEmpty())
+                scheitern(u"Die Prüfung der Sicherung hat einen Fehler ergeben: %1"_s.arg(f));
+        }
+    } catch (const SicherungAbgebrochen&) {
+        throw SicherungAbgebrochen(abgebrochenText);
     }
     if (!detail::syncPfad(kopie))
         scheitern(u"Die Kopie kann nicht auf den Datenträger geschrieben werden."_s);
 
-    const QString ziel = insZiel(dir, kopie, art, format);
+    const QString ziel = insZiel(dir, kopie, art, park);
     kopie.clear();
     if (!detail::syncPfad(dir.path())) {
         QFile::remove(ziel);
@@ -202,17 +233,26 @@ QString sichern(engine::Database& db, const QString& ordner, Sicherungsart art,
     return ziel;
 }
 
-void pruefen(const QString& datei)
+Sicherungsbefund pruefen(const QString& datei, const Sicherungssteuerung& steuerung)
 {
-    const QString f = sicherungsformat(datei) == Sicherungsformat::Server
-                          ? detail::dumpPruefFehler(datei)
-                          : detail::pruefFehler(datei);
+    Sicherungsbefund befund;
+    QString f;
+    try {
+        f = sicherungsformat(datei) == Sicherungsformat::Server
+                ? detail::dumpPruefFehler(datei, nullptr, steuerung)
+                : detail::pruefFehler(datei, &befund);
+    } catch (const SicherungAbgebrochen&) {
+        throw SicherungAbgebrochen(u"Die Prüfung der Sicherung „%1“ wurde abgebrochen."_s.arg(
+            QDir::toNativeSeparators(datei)));
+    }
     if (!f.isEmpty())
         throw engine::DatabaseError(u"Die Sicherung „%1“ ist nicht verwendbar: %2"_s.arg(
             QDir::toNativeSeparators(datei), f));
+    return befund;
 }
 
-void pruefen(const engine::Database& db, const QString& datei)
+Sicherungsbefund pruefen(const engine::Database& db, const QString& datei,
+                         const Sicherungssteuerung& steuerung)
 {
     const QString name = QDir::toNativeSeparators(datei);
     if (sicherungsformat(datei) != sicherungsformat(db))
@@ -223,7 +263,7 @@ void pruefen(const engine::Database& db, const QString& datei)
                       name, db.server().display())
                 : u"Die Sicherung „%1“ stammt von einem Datenbankserver. In die Datendatei "
                   u"lassen sich nur Kopien von Datendateien (.sqlite) zurückspielen."_s.arg(name));
-    pruefen(datei);
+    return pruefen(datei, steuerung);
 }
 
 } // namespace exchange

@@ -1,6 +1,7 @@
 #include "exchange/sicherung/Datensicherung.h"
 
 #include "engine/Errors.h"
+#include "exchange/sicherung/SqliteDatei.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QSettings>
 
 #include <algorithm>
-#include <map>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -34,7 +34,8 @@ std::optional<Sicherung> ausName(const QFileInfo& info)
 {
     static const QRegularExpression muster(
         u"^Kestrova_(\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2})(?:-(\\d{1,3}))?"
-        u"(_auto|_vor-Wiederherstellung)?\\.(sqlite|dump)$"_s);
+        u"(_auto|_vor-Wiederherstellung)?"
+        u"(?:_Park-([0-9a-f]{8})-([0-9a-f]{8})|_Server-([0-9a-f]{8}))?\\.(sqlite|dump)$"_s);
     const QRegularExpressionMatch m = muster.match(info.fileName());
     if (!m.hasMatch())
         return std::nullopt;
@@ -49,8 +50,27 @@ std::optional<Sicherung> ausName(const QFileInfo& info)
             : art == u"_vor-Wiederherstellung"_s ? Sicherungsart::VorWiederherstellung
                                                  : Sicherungsart::Manuell;
     s.groesse = info.size();
-    s.format = m.captured(4) == u"dump"_s ? Sicherungsformat::Server : Sicherungsformat::Datei;
+    s.format = m.captured(7) == u"dump"_s ? Sicherungsformat::Server : Sicherungsformat::Datei;
+    if (m.hasCaptured(4)) {
+        // a copy of a data file names a park, a dump a server
+        if (s.format != Sicherungsformat::Datei)
+            return std::nullopt;
+        s.park = Parkkennung{s.format, m.captured(4).toUInt(nullptr, 16), m.captured(5)};
+    } else if (m.hasCaptured(6)) {
+        if (s.format != Sicherungsformat::Server)
+            return std::nullopt;
+        s.park = Parkkennung{s.format, 0, m.captured(6)};
+    }
     return s;
+}
+
+// Whether a backup that names no park may count as `park`'s: only while no backup of another
+// park of its format shares the folder.
+bool unbekannteGehoerenDazu(const QList<Sicherung>& alle, const Parkkennung& park)
+{
+    return std::none_of(alle.begin(), alle.end(), [&park](const Sicherung& s) {
+        return s.format == park.format && zugehoerigkeit(s, park) == Zugehoerigkeit::Fremde;
+    });
 }
 
 } // namespace
@@ -69,11 +89,20 @@ QList<Sicherung> sicherungen(const QString& ordner)
     return liste;
 }
 
-void automatischeAufraeumen(const QString& ordner, int behalten)
+QList<Sicherung> sicherungen(const QString& ordner, const Parkkennung& park)
 {
-    std::map<Sicherungsformat, int> automatische;
-    for (const Sicherung& s : sicherungen(ordner)) {
-        if (s.art != Sicherungsart::Automatisch || ++automatische[s.format] <= behalten)
+    QList<Sicherung> liste = sicherungen(ordner);
+    liste.removeIf([&park](const Sicherung& s) {
+        return s.format != park.format || zugehoerigkeit(s, park) == Zugehoerigkeit::Fremde;
+    });
+    return liste;
+}
+
+void automatischeAufraeumen(const QString& ordner, const Parkkennung& park, int behalten)
+{
+    int automatische = 0;
+    for (const Sicherung& s : detail::eigeneSicherungen(ordner, park)) {
+        if (s.art != Sicherungsart::Automatisch || ++automatische <= behalten)
             continue;
         if (!QFile::remove(s.datei))
             throw engine::DatabaseError(
@@ -81,6 +110,23 @@ void automatischeAufraeumen(const QString& ordner, int behalten)
                     QDir::toNativeSeparators(s.datei)));
     }
 }
+
+namespace detail {
+
+QList<Sicherung> eigeneSicherungen(const QString& ordner, const Parkkennung& park)
+{
+    const QList<Sicherung> alle = sicherungen(ordner);
+    const bool unbekannteDazu = unbekannteGehoerenDazu(alle, park);
+    QList<Sicherung> eigene;
+    for (const Sicherung& s : alle) {
+        const Zugehoerigkeit z = zugehoerigkeit(s, park);
+        if (z == Zugehoerigkeit::Eigene || (z == Zugehoerigkeit::Unbekannt && unbekannteDazu))
+            eigene << s;
+    }
+    return eigene;
+}
+
+} // namespace detail
 
 QString sicherungsOrdner(const QString& datenVerzeichnis)
 {

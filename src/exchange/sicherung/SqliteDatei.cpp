@@ -1,8 +1,10 @@
 #include "exchange/sicherung/SqliteDatei.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -64,6 +66,122 @@ QString lesefehler(int code, const QString& fehler)
     }
 }
 
+// A file's size and last change, to notice a source that changes while it is copied.
+struct Dateistand {
+    qint64 groesse = -1;
+    qint64 geaendert = 0;
+    bool operator==(const Dateistand&) const = default;
+};
+
+QList<Dateistand> staende(const QString& datei)
+{
+    QList<Dateistand> liste;
+    for (const QString& zusatz : {QString(), u"-wal"_s, u"-journal"_s}) {
+        const QFileInfo info(datei + zusatz);
+        liste << (info.exists() ? Dateistand{info.size(), info.lastModified().toMSecsSinceEpoch()}
+                                : Dateistand{});
+    }
+    return liste;
+}
+
+// Copies a file into `ziel`, created or emptied. Empty when it worked, else why not.
+QString dateiKopieren(const QString& quelle, const QString& ziel)
+{
+    QFile von(quelle);
+    if (!von.open(QIODevice::ReadOnly))
+        return u"Die Datei „%1“ kann nicht gelesen werden (%2)."_s.arg(
+            QDir::toNativeSeparators(quelle), von.errorString());
+    QFile nach(ziel);
+    if (!nach.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return u"Die Kopie „%1“ kann nicht angelegt werden (%2)."_s.arg(
+            QDir::toNativeSeparators(ziel), nach.errorString());
+    while (!von.atEnd()) {
+        const QByteArray block = von.read(4 << 20);
+        if (block.isEmpty() || nach.write(block) != block.size())
+            return u"Die Datei „%1“ kann nicht kopiert werden (%2)."_s.arg(
+                QDir::toNativeSeparators(quelle),
+                block.isEmpty() ? von.errorString() : nach.errorString());
+    }
+    if (!nach.flush())
+        return u"Die Kopie „%1“ kann nicht geschrieben werden (%2)."_s.arg(
+            QDir::toNativeSeparators(ziel), nach.errorString());
+    return {};
+}
+
+// Opens a private copy with its logs beside it as SQLite does, which applies a -wal or rolls
+// a half-written change back, then folds everything into the file and drops the logs.
+QString logsAnwenden(const QString& datei)
+{
+    SqliteVerbindung verbindung;
+    if (const QString f = verbindung.oeffnen(QFile::encodeName(datei), SQLITE_OPEN_READWRITE);
+        !f.isEmpty())
+        return u"Die Datei lässt sich nicht öffnen (%1)."_s.arg(f);
+    int code = SQLITE_OK;
+    QString fehler;
+    for (const char* sql :
+         {"SELECT count(*) FROM sqlite_schema", "PRAGMA wal_checkpoint(TRUNCATE)"}) {
+        ersteSpalte(verbindung.handle(), sql, code, fehler);
+        if (code != SQLITE_OK)
+            return lesefehler(code, fehler);
+    }
+    const QStringList modus =
+        ersteSpalte(verbindung.handle(), "PRAGMA journal_mode=DELETE", code, fehler);
+    if (code != SQLITE_OK)
+        return lesefehler(code, fehler);
+    if (modus != QStringList{u"delete"_s} || !verbindung.schliessen())
+        return u"Das Protokoll der Datei lässt sich nicht einarbeiten (%1)."_s.arg(
+            verbindung.letzterFehler());
+    return {};
+}
+
+// The check proper, of a file without logs beside it.
+QString pruefFehlerOhneLogs(const QString& datei, Sicherungsbefund* befund)
+{
+    // immutable: no locks and no -wal or -shm beside the file, whatever its header says
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(datei).absoluteFilePath()).toEncoded() +
+                           "?mode=ro&immutable=1";
+    SqliteVerbindung verbindung;
+    if (const QString f = verbindung.oeffnen(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        !f.isEmpty())
+        return u"Die Datei lässt sich nicht öffnen (%1)."_s.arg(f);
+    // The check reads every page and looks each row up in its indexes: mapping the file and
+    // a larger cache take about a quarter off its time on a large park.
+    verbindung.ausfuehren("PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536");
+
+    int code = SQLITE_OK;
+    QString fehler;
+    const QStringList integritaet =
+        ersteSpalte(verbindung.handle(), "PRAGMA integrity_check(3)", code, fehler);
+    if (code != SQLITE_OK)
+        return lesefehler(code, fehler);
+    if (integritaet != QStringList{u"ok"_s})
+        return u"Die Datei ist beschädigt (%1)."_s.arg(integritaet.join(u"; "_s));
+
+    const QStringList tabellen =
+        ersteSpalte(verbindung.handle(),
+                    "SELECT lower(name) FROM sqlite_schema WHERE type = 'table'", code, fehler);
+    if (code != SQLITE_OK)
+        return lesefehler(code, fehler);
+    const QSet<QString> vorhanden(tabellen.begin(), tabellen.end());
+    QStringList fehlend;
+    for (const QString& t : pflichtTabellen())
+        if (!vorhanden.contains(t))
+            fehlend << t;
+    if (!fehlend.isEmpty())
+        return u"Der Datei fehlen die Tabellen des Programms (%1)."_s.arg(fehlend.join(u", "_s));
+
+    if (befund) {
+        const QStringList zahlen = ersteSpalte(
+            verbindung.handle(),
+            "SELECT count(*) FROM kfzstamm UNION ALL SELECT count(*) FROM kfzvar", code, fehler);
+        if (code != SQLITE_OK || zahlen.size() != 2)
+            return lesefehler(code, fehler);
+        befund->maschinen = zahlen[0].toLongLong();
+        befund->kostenzeilen = zahlen[1].toLongLong();
+    }
+    return {};
+}
+
 } // namespace
 
 const QStringList& pflichtTabellen()
@@ -90,44 +208,70 @@ QStringList ersteSpalte(sqlite3* db, const char* sql, int& code, QString& fehler
     return zeilen;
 }
 
-QString pruefFehler(const QString& datei)
+QStringList beiliegendeLogs(const QString& datei)
+{
+    QStringList logs;
+    for (const QString& zusatz : {u"-wal"_s, u"-journal"_s}) {
+        // only a plain file: a pipe of that name would never end
+        const QFileInfo log(datei + zusatz);
+        if (log.isFile() && !log.isSymLink() && log.size() > 0)
+            logs << datei + zusatz;
+    }
+    return logs;
+}
+
+QString lesbareKopie(const QString& quelle, const QString& ziel)
+{
+    if (!QFileInfo(quelle).isFile())
+        return u"Die Datei gibt es nicht."_s;
+    const auto logsWeg = [&ziel] {
+        for (const QString& zusatz : {u"-wal"_s, u"-journal"_s, u"-shm"_s})
+            QFile::remove(ziel + zusatz);
+    };
+    // A program that writes to the file meanwhile may checkpoint between the copy of the file
+    // and the copy of its log; such a pair is no state that ever existed.
+    for (int versuch = 0; versuch < 3; ++versuch) {
+        logsWeg();
+        const QList<Dateistand> vorher = staende(quelle);
+        const QStringList logs = beiliegendeLogs(quelle);
+        QString f = dateiKopieren(quelle, ziel);
+        for (const QString& log : logs)
+            if (f.isEmpty())
+                f = dateiKopieren(log, ziel + log.mid(quelle.size()));
+        if (!f.isEmpty()) {
+            logsWeg();
+            return f;
+        }
+        if (staende(quelle) != vorher)
+            continue;
+        if (!logs.isEmpty())
+            f = logsAnwenden(ziel);
+        logsWeg();
+        return f;
+    }
+    logsWeg();
+    return u"Die Datei „%1“ wird gerade von einem anderen Programm geändert. Bitte beenden Sie "
+           u"es und versuchen Sie es erneut."_s.arg(QDir::toNativeSeparators(quelle));
+}
+
+QString pruefFehler(const QString& datei, Sicherungsbefund* befund)
 {
     const QFileInfo info(datei);
     if (!info.isFile())
         return u"Die Datei gibt es nicht."_s;
-    // immutable: no locks and no -wal or -shm beside the file, whatever its header says
-    const QByteArray uri =
-        QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded() + "?mode=ro&immutable=1";
-    SqliteVerbindung verbindung;
-    if (const QString f = verbindung.oeffnen(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-        !f.isEmpty())
-        return u"Die Datei lässt sich nicht öffnen (%1)."_s.arg(f);
-    // The check reads every page and looks each row up in its indexes: mapping the file and
-    // a larger cache take about a quarter off its time on a large park.
-    verbindung.ausfuehren("PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536");
-
-    int code = SQLITE_OK;
-    QString fehler;
-    const QStringList befund =
-        ersteSpalte(verbindung.handle(), "PRAGMA integrity_check(3)", code, fehler);
-    if (code != SQLITE_OK)
-        return lesefehler(code, fehler);
-    if (befund != QStringList{u"ok"_s})
-        return u"Die Datei ist beschädigt (%1)."_s.arg(befund.join(u"; "_s));
-
-    const QStringList tabellen =
-        ersteSpalte(verbindung.handle(),
-                    "SELECT lower(name) FROM sqlite_schema WHERE type = 'table'", code, fehler);
-    if (code != SQLITE_OK)
-        return lesefehler(code, fehler);
-    const QSet<QString> vorhanden(tabellen.begin(), tabellen.end());
-    QStringList fehlend;
-    for (const QString& t : pflichtTabellen())
-        if (!vorhanden.contains(t))
-            fehlend << t;
-    if (!fehlend.isEmpty())
-        return u"Der Datei fehlen die Tabellen des Programms (%1)."_s.arg(fehlend.join(u", "_s));
-    return {};
+    if (beiliegendeLogs(info.absoluteFilePath()).isEmpty())
+        return pruefFehlerOhneLogs(info.absoluteFilePath(), befund);
+    // Read as SQLite reads it, the log applied, in a folder of our own: the source, its logs
+    // and its folder stay exactly as they are.
+    resteEntfernen(QDir::tempPath());
+    QTemporaryDir privat(QDir::tempPath() + u"/kestrova-pruefung-XXXXXX"_s);
+    if (!privat.isValid())
+        return u"Für die Prüfung kann kein temporärer Ordner angelegt werden (%1)."_s.arg(
+            privat.errorString());
+    const QString kopie = privat.filePath(u"pruefling.sqlite"_s);
+    if (const QString f = lesbareKopie(info.absoluteFilePath(), kopie); !f.isEmpty())
+        return f;
+    return pruefFehlerOhneLogs(kopie, befund);
 }
 
 bool syncPfad(const QString& pfad)

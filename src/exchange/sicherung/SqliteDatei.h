@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/sicherung/Datensicherung.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,9 +39,36 @@ const QStringList& pflichtTabellen();
 /// worked) and its message in `fehler`.
 QStringList ersteSpalte(sqlite3* db, const char* sql, int& code, QString& fehler);
 
-/// Why `datei` is no usable backup, or empty when it is one. Opens it read-only and
-/// immutable.
-QString pruefFehler(const QString& datei);
+/// The logs SQLite would read together with `datei`: its -wal and its -journal, where they
+/// are there and not empty.
+QStringList beiliegendeLogs(const QString& datei);
+
+/// Copies `quelle` into `ziel` (a file of ours, created or emptied) as SQLite reads it: when
+/// logs lie beside it, they are copied beside `ziel` too, and the copy is opened, its log
+/// applied (or a half-written change rolled back) and made a plain file without logs. The
+/// source is only read. When the source changes while it is copied, the copy is taken again, a
+/// few times at most. Empty when it worked, else why not (German); `ziel`'s logs are then gone.
+QString lesbareKopie(const QString& quelle, const QString& ziel);
+
+/// Why `datei` is no usable backup, or empty when it is one; `befund` receives the rows found.
+/// A file without logs beside it is opened read-only and immutable; one with logs is read
+/// through lesbareKopie() in a private temporary folder.
+QString pruefFehler(const QString& datei, Sicherungsbefund* befund = nullptr);
+
+/// The park number (Parkkennung::nummer) of the open data file `db`; a data file without one
+/// gets a random one first, in a write transaction, so that two programs never give it two.
+/// 0 when none can be stored (a file that may not be written).
+quint32 parknummerVergeben(sqlite3* db);
+/// The park number in the header of a database file, through SQLite; 0 when none.
+quint32 parknummerLesen(sqlite3* db);
+/// Writes `nummer` into the header of `datei`, a closed copy of ours without logs, which stays
+/// a plain file. Empty when it worked, else why not.
+QString parknummerSetzen(const QString& datei, quint32 nummer);
+
+/// The backups in `ordner` that are surely `park`'s own, newest first: its own, and those that
+/// name no park while no other park of its format shares the folder (the ones a clean-up and
+/// the rescue at start may take as its own).
+QList<Sicherung> eigeneSicherungen(const QString& ordner, const Parkkennung& park);
 
 /// fsync of a file or a directory; false when it cannot be opened or synced.
 bool syncPfad(const QString& pfad);

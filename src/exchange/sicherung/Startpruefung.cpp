@@ -112,10 +112,12 @@ Startbefund datendateiPruefen(const QString& datei, const Startpruefoptionen& op
                       name, schreiben.letzterFehler()));
 }
 
-QString letzteGuteSicherung(const QString& ordner)
+QString letzteGuteSicherung(const QString& ordner, const Parkkennung& park)
 {
-    for (const Sicherung& s : sicherungen(ordner))
-        if (s.format == Sicherungsformat::Datei && detail::pruefFehler(s.datei).isEmpty())
+    if (park.format != Sicherungsformat::Datei)
+        return {};
+    for (const Sicherung& s : detail::eigeneSicherungen(ordner, park))
+        if (detail::pruefFehler(s.datei).isEmpty())
             return s.datei;
     return {};
 }

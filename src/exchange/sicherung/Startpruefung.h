@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/sicherung/Datensicherung.h"
+
 #include <QString>
 #include <functional>
 
@@ -35,9 +37,11 @@ struct Startpruefoptionen {
 /// file begins a write transaction and rolls it back). A missing file is InOrdnung.
 Startbefund datendateiPruefen(const QString& datei, const Startpruefoptionen& optionen = {});
 
-/// The newest copy of a data file in `ordner` that passes pruefen(); empty when there is none
-/// (the dumps of a server are no data file).
-QString letzteGuteSicherung(const QString& ordner);
+/// The newest backup of the park `park` in `ordner` that passes pruefen(); empty when there
+/// is none. Backups of other parks sharing the folder are never offered (nor the dumps of a
+/// server); one made before backups named their park only while no other park's backup lies
+/// there. For a damaged data file, parkkennungDerDatei() gives its park.
+QString letzteGuteSicherung(const QString& ordner, const Parkkennung& park);
 
 /// Puts `sicherung` in place of a damaged data file without writing to it: the damaged file
 /// and its -wal/-shm are renamed aside to "<datei>.beschaedigt-2026-12-15_23-59-07" first.

@@ -6,11 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <cstdio>
 #include <sqlite3.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,28 +25,25 @@ namespace {
             .arg(grund));
 }
 
-// Copies the backup beside the data file and syncs it; the copy is what gets checked and
-// swapped in, so a backup that changes meanwhile cannot slip past the check.
+// Copies the backup beside the data file as SQLite reads it (its -wal applied) and syncs it;
+// the copy is what gets checked and swapped in, so a backup that changes meanwhile cannot slip
+// past the check, and the check and the restore see the same rows.
 void kopieAnlegen(QTemporaryFile& kopie, const QString& sicherung, const QString& datenDatei)
 {
-    QFile quelle(sicherung);
-    if (!quelle.open(QIODevice::ReadOnly))
-        scheitern(u"Die Sicherung „%1“ kann nicht gelesen werden (%2)."_s.arg(
-            QDir::toNativeSeparators(sicherung), quelle.errorString()));
+    if (!QFileInfo(sicherung).isFile())
+        scheitern(u"Die Sicherung „%1“ kann nicht gelesen werden: Die Datei gibt es nicht."_s.arg(
+            QDir::toNativeSeparators(sicherung)));
     if (!kopie.open())
         scheitern(u"Im Datenverzeichnis kann keine Datei angelegt werden (%1)."_s.arg(
             kopie.errorString()));
-    while (!quelle.atEnd()) {
-        const QByteArray block = quelle.read(4 << 20);
-        if (block.isEmpty() || kopie.write(block) != block.size())
-            scheitern(u"Die Sicherung kann nicht ins Datenverzeichnis kopiert werden (%1)."_s.arg(
-                block.isEmpty() ? quelle.errorString() : kopie.errorString()));
-    }
-    if (!kopie.flush() || ::fsync(kopie.handle()) != 0)
-        scheitern(u"Die Kopie kann nicht auf den Datenträger geschrieben werden."_s);
+    kopie.close();
+    if (const QString f =
+            detail::lesbareKopie(QFileInfo(sicherung).absoluteFilePath(), kopie.fileName());
+        !f.isEmpty())
+        scheitern(u"Die Sicherung „%1“ kann nicht gelesen werden: %2"_s.arg(
+            QDir::toNativeSeparators(sicherung), f));
     if (QFileInfo::exists(datenDatei))
         kopie.setPermissions(QFile::permissions(datenDatei));
-    kopie.close();
     if (const QString f = detail::pruefFehler(kopie.fileName()); !f.isEmpty())
         scheitern(u"Die Sicherung „%1“ ist nicht verwendbar: %2"_s.arg(
             QDir::toNativeSeparators(sicherung), f));
@@ -55,8 +52,10 @@ void kopieAnlegen(QTemporaryFile& kopie, const QString& sicherung, const QString
 // Folds what the old file's write-ahead log still holds into it, through a connection of our
 // own. Its close removes the log only when it is the last connection on the file; a log left
 // behind means someone still has the file open, and a restored file must never meet it.
-void altDateiAbschliessen(const QString& datenDatei)
+// Returns the old file's park number (0: none, or no file).
+quint32 altDateiAbschliessen(const QString& datenDatei)
 {
+    quint32 nummer = 0;
     const QString name = QDir::toNativeSeparators(datenDatei);
     const QString stillOffen =
         u"Die Datendatei „%1“ ist noch geöffnet. Bitte schließen Sie alle Tabellen und jedes "
@@ -71,6 +70,7 @@ void altDateiAbschliessen(const QString& datenDatei)
                 "SELECT count(*) FROM sqlite_schema; PRAGMA wal_checkpoint(TRUNCATE)");
             !f.isEmpty())
             scheitern(u"%1 (%2)"_s.arg(stillOffen, f));
+        nummer = detail::parknummerLesen(alt.handle());
         if (!alt.schliessen())
             scheitern(stillOffen);
     }
@@ -79,6 +79,7 @@ void altDateiAbschliessen(const QString& datenDatei)
             scheitern(stillOffen);
     // without a log the index file is stale, and a new one is made on the next open
     QFile::remove(datenDatei + u"-shm"_s);
+    return nummer;
 }
 
 } // namespace
@@ -86,9 +87,22 @@ void altDateiAbschliessen(const QString& datenDatei)
 void dateiErsetzen(const QString& datenDatei, const QString& sicherung)
 {
     const QFileInfo daten(datenDatei);
+    resteEntfernen(daten.absolutePath());
     QTemporaryFile kopie(daten.absolutePath() + u"/.kestrova-wiederherstellung-XXXXXX.tmp"_s);
+    // what SQLite may leave beside the copy when a step on it fails
+    const auto logsWeg = qScopeGuard([&kopie] {
+        for (const QString& zusatz : {u"-journal"_s, u"-wal"_s, u"-shm"_s})
+            QFile::remove(kopie.fileName() + zusatz);
+    });
     kopieAnlegen(kopie, sicherung, datenDatei);
-    altDateiAbschliessen(datenDatei);
+    const quint32 nummer = altDateiAbschliessen(datenDatei);
+    // the park stays the same park whichever backup it takes back: its backups stay its own
+    if (nummer != 0) {
+        if (const QString f = detail::parknummerSetzen(kopie.fileName(), nummer); !f.isEmpty())
+            scheitern(u"Die Kopie der Sicherung lässt sich nicht anpassen (%1)."_s.arg(f));
+    }
+    if (!detail::syncPfad(kopie.fileName()))
+        scheitern(u"Die Kopie kann nicht auf den Datenträger geschrieben werden."_s);
 
     if (std::rename(QFile::encodeName(kopie.fileName()).constData(),
                     QFile::encodeName(daten.absoluteFilePath()).constData()) != 0)

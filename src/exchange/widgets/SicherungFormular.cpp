@@ -2,11 +2,12 @@
 
 #include "ui_SicherungFormular.h"
 
+#include "exchange/widgets/Fortschrittsanzeige.h"
+
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "engine/Errors.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -36,7 +37,7 @@ QString artText(exchange::Sicherungsart art)
 TSicherungFormular::TSicherungFormular(engine::Database& db, const QString& datenVerzeichnis,
                                        Zurueckspielen zurueckspielen, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TSicherungFormular>()), db_(&db),
-      format_(exchange::sicherungsformat(db)), datenVerzeichnis_(datenVerzeichnis),
+      park_(exchange::parkkennung(db)), datenVerzeichnis_(datenVerzeichnis),
       zurueckspielen_(std::move(zurueckspielen))
 {
     ui->setupUi(this);
@@ -67,7 +68,7 @@ TSicherungFormular::TSicherungFormular(engine::Database& db, const QString& date
     connect(ui->BtnAndereDatei, &QPushButton::clicked, this, dbui::guard([this] {
                 const QString datei = QFileDialog::getOpenFileName(
                     this, u"Datensicherung wählen"_s, ui->EditOrdner->text(),
-                    format_ == exchange::Sicherungsformat::Server
+                    park_.format == exchange::Sicherungsformat::Server
                         ? u"Sicherungen des Datenbankservers (*.dump);;Alle Dateien (*)"_s
                         : u"Datensicherungen (*.sqlite);;Alle Dateien (*)"_s);
                 if (!datei.isEmpty())
@@ -95,9 +96,8 @@ void TSicherungFormular::einstellungenSpeichern()
 
 void TSicherungFormular::listeLesen()
 {
-    QList<exchange::Sicherung> liste =
-        exchange::sicherungen(QDir::fromNativeSeparators(ui->EditOrdner->text().trimmed()));
-    liste.removeIf([this](const exchange::Sicherung& s) { return s.format != format_; });
+    const QList<exchange::Sicherung> liste =
+        exchange::sicherungen(QDir::fromNativeSeparators(ui->EditOrdner->text().trimmed()), park_);
     const QLocale de(QLocale::German);
     ui->ListeSicherungen->setRowCount(int(liste.size()));
     for (int r = 0; r < liste.size(); ++r) {
@@ -138,15 +138,19 @@ QString TSicherungFormular::BtnSichernClick()
     einstellungenSpeichern();
     QString datei;
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const Fortschrittsanzeige anzeige(this, u"Die Daten werden gesichert …"_s);
         datei = exchange::sichern(*db_, exchange::sicherungsOrdner(datenVerzeichnis_),
-                                  exchange::Sicherungsart::Manuell);
-        QApplication::restoreOverrideCursor();
+                                  exchange::Sicherungsart::Manuell, anzeige.steuerung());
+    } catch (const exchange::SicherungAbgebrochen& e) {
+        // the user's own choice: said in the window, no message box
+        ui->LabelStatus->setText(e.message());
+        return {};
     } catch (const engine::DatabaseError& e) {
-        QApplication::restoreOverrideCursor();
         dbui::dialogs().message(MessageKind::Error, e.message(), {Button::Ok});
         return {};
     }
+    // the first backup gives a data file its park number
+    park_ = exchange::parkkennung(*db_);
     listeLesen();
     auswaehlen(datei);
     ui->LabelStatus->setText(

@@ -43,8 +43,9 @@ private:
 
     std::unique_ptr<Ui::TSicherungFormular> ui;
     engine::Database* db_;
-    // the backups of the other store in the same folder are neither listed nor offered
-    exchange::Sicherungsformat format_;
+    // the backups of other parks and of the other store in the same folder are neither
+    // listed nor offered
+    exchange::Parkkennung park_;
     QString datenVerzeichnis_;
     Zurueckspielen zurueckspielen_;
 };

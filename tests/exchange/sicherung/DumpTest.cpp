@@ -2,10 +2,13 @@
 
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSqlError>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
+#include <signal.h>
 
 // The backups of a database on a PostgreSQL server: dumps of pg_dump, checked and put back by
 // pg_restore.
@@ -36,6 +39,77 @@ private:
     bool hatte_;
 };
 
+// Another workstation's session on the test server with a transaction left open that holds a
+// lock on the machine table, until loesen().
+class Sperre {
+public:
+    Sperre()
+    {
+        const engine::ServerAddress a = testutil::TestServer::address();
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(u"QPSQL"_s, name_);
+            c.setHostName(a.host);
+            c.setPort(a.port);
+            c.setUserName(a.user);
+            c.setDatabaseName(a.database);
+            QSqlQuery q(c);
+            ok_ = c.open() && q.exec(u"BEGIN"_s) &&
+                  q.exec(u"LOCK TABLE kfzstamm IN ACCESS EXCLUSIVE MODE"_s);
+        }
+    }
+    ~Sperre()
+    {
+        loesen();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    Sperre(const Sperre&) = delete;
+    Sperre& operator=(const Sperre&) = delete;
+
+    bool ok() const { return ok_; }
+    void loesen()
+    {
+        QSqlDatabase c = QSqlDatabase::database(name_, false);
+        if (c.isOpen()) {
+            QSqlQuery(c).exec(u"ROLLBACK"_s);
+            c.close();
+        }
+    }
+    // Whether some session waits for this lock right now (pg_locks is read live, not from a
+    // snapshot of this transaction).
+    bool jemandWartet() const
+    {
+        QSqlQuery q(QSqlDatabase::database(name_, false));
+        return q.exec(u"SELECT count(*) FROM pg_locks WHERE NOT granted"_s) && q.next() &&
+               q.value(0).toInt() > 0;
+    }
+
+private:
+    QString name_ = QUuid::createUuid().toString();
+    bool ok_ = false;
+};
+
+// What a backup or restore threw: its text, and whether it was a cancel.
+struct Ausgang {
+    QString text;
+    bool abgebrochen = false;
+};
+
+template <class F> Ausgang ausgang(F&& f)
+{
+    try {
+        f();
+    } catch (const exchange::SicherungAbgebrochen& e) {
+        return {e.message(), true};
+    } catch (const engine::DatabaseError& e) {
+        return {e.message(), false};
+    }
+    return {};
+}
+
+// Asks about ten times a second: so many questions mean a wait of about a minute. A bound for
+// the test only, should nothing give up by itself.
+constexpr int hoechstensFragen = 600;
+
 } // namespace
 
 TEST_F(SicherungTest, DumpHaeltDieDatenUndBestehtDiePruefung)
@@ -49,7 +123,8 @@ TEST_F(SicherungTest, DumpHaeltDieDatenUndBestehtDiePruefung)
                                                 gesamt = g;
                                             });
 
-    EXPECT_TRUE(QRegularExpression(u"/Kestrova_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.dump$"_s)
+    EXPECT_TRUE(QRegularExpression(u"/Kestrova_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d"
+                                   u"_Server-[0-9a-f]{8}\\.dump$"_s)
                     .match(datei)
                     .hasMatch())
         << datei.toStdString();
@@ -238,4 +313,115 @@ TEST_F(SicherungTest, EinMisslungenerDumpHinterlaesstNichts)
     EXPECT_EQ(aufruf[1], u"PGPASSWORD=geheim-4711"_s);
     EXPECT_EQ(aufruf[2], u"PGDATABASE="_s + db().server().database);
     EXPECT_EQ(aufruf[3], u"PGHOST="_s + db().server().host);
+}
+
+// A session left in an open transaction holds a lock on the machine table: the dump and the
+// restore give up after their lock timeout with a German message, instead of waiting without
+// end. Nothing of the dump is left, and the restore changed nothing.
+TEST_F(SicherungTest, EineGesperrteTabelleLaesstDumpUndRestoreAufgeben)
+{
+    NUR_AUF_SERVER();
+    fuellen(3, 3);
+    const QString gut = exchange::sichern(db(), ordner(), exchange::Sicherungsart::Manuell);
+    const QStringList vorher = stand();
+    const QStringList dateienVorher = eintraege(ordner());
+    const engine::ServerAddress server = db().server();
+
+    Sperre sperre;
+    ASSERT_TRUE(sperre.ok());
+    exchange::Sicherungssteuerung kurz;
+    kurz.sperrWartezeit = std::chrono::milliseconds(300);
+    int fragen = 0;
+    kurz.abbrechen = [&fragen] { return ++fragen > hoechstensFragen; };
+
+    const Ausgang dump =
+        ausgang([&] { exchange::sichern(db(), ordner(), exchange::Sicherungsart::Manuell, kurz); });
+    EXPECT_FALSE(dump.abgebrochen) << dump.text.toStdString();
+    EXPECT_TRUE(dump.text.startsWith(u"Die Datensicherung ist fehlgeschlagen: Eine andere Sitzung "
+                                     u"hält Tabellen der Datenbank gesperrt"_s))
+        << dump.text.toStdString();
+    EXPECT_TRUE(dump.text.contains(u"nach 0,3 Sekunden Warten wurde aufgegeben"_s))
+        << dump.text.toStdString();
+    EXPECT_EQ(eintraege(ordner()), dateienVorher);
+
+    fragen = 0;
+    const Ausgang zurueck = ausgang([&] { exchange::datenbankErsetzen(server, gut, kurz); });
+    EXPECT_FALSE(zurueck.abgebrochen) << zurueck.text.toStdString();
+    EXPECT_TRUE(zurueck.text.startsWith(u"Die Wiederherstellung ist fehlgeschlagen: Eine andere "
+                                        u"Sitzung hält Tabellen der Datenbank gesperrt"_s))
+        << zurueck.text.toStdString();
+    EXPECT_TRUE(zurueck.text.endsWith(u"Die bisherigen Daten sind unverändert."_s));
+
+    sperre.loesen();
+    EXPECT_EQ(stand(), vorher);
+}
+
+// "Abbrechen" while pg_dump runs ends it (the process is gone) and leaves no file, not even the
+// part it wrote; while pg_restore waits for a lock, it ends it and the data stay as they were.
+TEST_F(SicherungTest, AbbrechenBeendetDasClientprogrammUndHinterlaesstNichts)
+{
+    NUR_AUF_SERVER();
+    fuellen(3, 3);
+    const QString gut = install_.dir() + u"/gut.dump"_s;
+    ASSERT_TRUE(QFile::rename(
+        exchange::sichern(db(), install_.dir(), exchange::Sicherungsart::Manuell), gut));
+    const QStringList vorher = stand();
+
+    QTemporaryDir werkzeuge;
+    ASSERT_TRUE(werkzeuge.isValid());
+    const QString pidDatei = werkzeuge.filePath(u"pid"_s);
+    {
+        // a pg_dump that writes part of a file, says who it is and then hangs
+        QFile skript(werkzeuge.filePath(u"pg_dump"_s));
+        ASSERT_TRUE(skript.open(QIODevice::WriteOnly));
+        const QStringList zeilen{
+            u"#!/bin/sh"_s,
+            u"for a in \"$@\"; do"_s,
+            u"  case \"$a\" in --file=*) echo halb > \"${a#--file=}\";; esac"_s,
+            u"done"_s,
+            u"echo $$ > '%1.neu' && mv '%1.neu' '%1'"_s.arg(pidDatei),
+            u"exec sleep 600"_s,
+        };
+        skript.write(zeilen.join(u'\n').toUtf8() + '\n');
+        skript.close();
+        skript.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    {
+        const Umgebung pfad("PATH", QFile::encodeName(werkzeuge.path()) + ':' + qgetenv("PATH"));
+        exchange::Sicherungssteuerung steuerung;
+        int fragen = 0;
+        steuerung.abbrechen = [&] {
+            return QFileInfo(pidDatei).size() > 0 || ++fragen > hoechstensFragen;
+        };
+        const Ausgang a = ausgang([&] {
+            exchange::sichern(db(), ordner(), exchange::Sicherungsart::Manuell, steuerung);
+        });
+        EXPECT_TRUE(a.abgebrochen) << a.text.toStdString();
+        EXPECT_EQ(a.text, u"Die Datensicherung wurde abgebrochen; es wurde keine Sicherung "
+                          u"angelegt."_s);
+        EXPECT_EQ(eintraege(ordner()), QStringList());
+        QFile f(pidDatei);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const pid_t pid = pid_t(f.readAll().trimmed().toLongLong());
+        ASSERT_GT(pid, 0);
+        errno = 0;
+        EXPECT_EQ(::kill(pid, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
+
+    Sperre sperre;
+    ASSERT_TRUE(sperre.ok());
+    exchange::Sicherungssteuerung steuerung; // the lock timeout as the window has it
+    int fragen = 0;
+    steuerung.abbrechen = [&] { return sperre.jemandWartet() || ++fragen > hoechstensFragen; };
+    const Ausgang zurueck =
+        ausgang([&] { exchange::datenbankErsetzen(db().server(), gut, steuerung); });
+    EXPECT_TRUE(zurueck.abgebrochen) << zurueck.text.toStdString();
+    EXPECT_LE(fragen, hoechstensFragen);
+    EXPECT_EQ(zurueck.text,
+              u"Das Zurückspielen wurde abgebrochen. Die bisherigen Daten sind unverändert."_s);
+    // its session on the server is gone too, not left waiting with the locks it took
+    EXPECT_FALSE(sperre.jemandWartet());
+    sperre.loesen();
+    EXPECT_EQ(stand(), vorher);
 }

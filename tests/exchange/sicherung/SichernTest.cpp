@@ -35,11 +35,16 @@ TEST_F(SicherungTest, KopieHaeltAlleZeilenMitIhrenNummernUndBestehtDiePruefung)
                                                 gesamt = g;
                                             });
 
-    EXPECT_TRUE(
-        QRegularExpression(u"/Kestrova_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.sqlite$"_s)
-            .match(datei)
-            .hasMatch())
-        << datei.toStdString();
+    // the name says when, and which park: its number (now in its header too) and its place
+    const QRegularExpressionMatch name =
+        QRegularExpression(u"/Kestrova_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d"
+                           u"_Park-([0-9a-f]{8})-[0-9a-f]{8}\\.sqlite$"_s)
+            .match(datei);
+    ASSERT_TRUE(name.hasMatch()) << datei.toStdString();
+    const exchange::Parkkennung park = exchange::parkkennung(db());
+    EXPECT_NE(park.nummer, 0u);
+    EXPECT_EQ(name.captured(1).toUInt(nullptr, 16), park.nummer);
+    EXPECT_EQ(exchange::parkkennungDerDatei(datei).nummer, park.nummer);
     EXPECT_EQ(inhalt(datei), inhalt(datenDatei()));
     EXPECT_GT(gesamt, 0);
     EXPECT_EQ(erledigt, gesamt);
@@ -70,7 +75,7 @@ TEST_F(SicherungTest, SicherungenEinerSekundeBekommenEigeneNamen)
     dateien.removeDuplicates();
     ASSERT_EQ(dateien.size(), 3);
     for (const QString& d : dateien) {
-        EXPECT_TRUE(d.endsWith(u"_auto"_s + endung())) << d.toStdString();
+        EXPECT_TRUE(d.contains(u"_auto_"_s) && d.endsWith(endung())) << d.toStdString();
         if (db().onServer())
             EXPECT_EQ(fehlertext([&] { exchange::pruefen(d); }), QString());
         else

@@ -56,8 +56,11 @@ TEST_F(SicherungslisteTest, NeuesteZuerstMitArtZeitUndGroesse)
     EXPECT_EQ(liste[6].art, Sicherungsart::Manuell);
 }
 
+// Backups from before backups named their park, in a folder no other park uses: they count as
+// the park's own, as they always did.
 TEST_F(SicherungslisteTest, AufraeumenLoeschtNurAlteAutomatische)
 {
+    const exchange::Parkkennung park{exchange::Sicherungsformat::Datei, 0x1a2b3c4d, u"9f8e7d6c"_s};
     const QStringList nichtAutomatisch = dateien_.mid(5);
     const struct {
         int behalten;
@@ -69,15 +72,15 @@ TEST_F(SicherungslisteTest, AufraeumenLoeschtNurAlteAutomatische)
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.behalten);
-        exchange::automatischeAufraeumen(ordner(), fall.behalten);
+        exchange::automatischeAufraeumen(ordner(), park, fall.behalten);
         QStringList erwartet = fall.automatisch + nichtAutomatisch;
         erwartet.sort();
         EXPECT_EQ(eintraege(ordner()), erwartet);
     }
 }
 
-// A folder that served a data file and then a server: each kind keeps its own newest
-// automatic backups, and the list tells the kinds apart.
+// A folder that served a data file and then a server: the clean-up of each keeps its own
+// newest automatic backups, and the list tells the kinds apart.
 TEST(Sicherungsformate, DumpsUndDateienWerdenGetrenntGezaehlt)
 {
     QTemporaryDir dir;
@@ -103,7 +106,9 @@ TEST(Sicherungsformate, DumpsUndDateienWerdenGetrenntGezaehlt)
                                     dateien[3] + u" Server"_s, dateien[2] + u" Server"_s,
                                     dateien[1] + u" Datei"_s, dateien[0] + u" Datei"_s}));
 
-    exchange::automatischeAufraeumen(dir.path(), 2);
+    for (const auto format :
+         {exchange::Sicherungsformat::Datei, exchange::Sicherungsformat::Server})
+        exchange::automatischeAufraeumen(dir.path(), {format, 0, u"9f8e7d6c"_s}, 2);
     QStringList erwartet{dateien[0], dateien[1], dateien[3], dateien[4], dateien[5], dateien[6]};
     erwartet.sort();
     EXPECT_EQ(eintraege(dir.path()), erwartet);

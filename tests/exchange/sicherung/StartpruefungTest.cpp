@@ -118,7 +118,7 @@ TEST_F(SicherungTest, EineBeschaedigteDateiWeichtDerLetztenGutenSicherung)
     // a newer backup that is itself damaged is passed over
     const QString kaputt = ordner() + u"/Kestrova_2099-01-01_00-00-00.sqlite"_s;
     schreiben(kaputt, 0, QByteArray(8192, 'x'), true);
-    EXPECT_EQ(exchange::letzteGuteSicherung(ordner()), alt);
+    EXPECT_EQ(exchange::letzteGuteSicherung(ordner(), exchange::parkkennungDerDatei(datei)), alt);
 
     schreiben(datei, 0, QByteArray(8192, 'x'), true);
     const QByteArray beschaedigt = bytes(datei);
