@@ -1,18 +1,20 @@
-// Figure f: the due-appointment list "Alle" over the whole park, as the window builds it,
-// beside the same work in plain QtSql.
+// Figure f: the due-appointment list "Alle" over the whole park, as the domain layer reads it
+// for the due window, the calendar and the command line, beside the best plain QtSql for it.
 
 #include "Figures.h"
 
-#include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
+#include "domain/Namen.h"
+#include "domain/Termine.h"
+#include "engine/Session.h"
 #include "engine/Table.h"
 
-#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <stdexcept>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -26,10 +28,10 @@ void check(bool ok, const QSqlQuery& q)
         throw std::runtime_error((q.lastQuery() + u": "_s + q.lastError().text()).toStdString());
 }
 
-// The appointment columns in the order the due test takes them; the last is the hours limit.
-const QStringList termine{
-    u"TÜVTermin"_s,     u"UVVTermin"_s,     u"WartungKleinTermin"_s, u"WartungGrossTermin"_s,
-    u"FreierTermin1"_s, u"FreierTermin2"_s, u"FreierTermin3"_s,      u"BetriebsstundenTermin"_s};
+// The date appointments; the hours limit is tested on its own.
+const QStringList daten{u"TÜVTermin"_s,          u"UVVTermin"_s,     u"WartungKleinTermin"_s,
+                        u"WartungGrossTermin"_s, u"FreierTermin1"_s, u"FreierTermin2"_s,
+                        u"FreierTermin3"_s};
 
 QString quotedList(const QStringList& names)
 {
@@ -39,59 +41,52 @@ QString quotedList(const QStringList& names)
     return quoted.join(u", "_s);
 }
 
-// What a developer writes by hand: empty the work table, read the machines in key order,
-// test each appointment against the reference date (ISO dates compare as text) and insert
-// the due rows, all in one transaction of the private file. Returns the rows inserted.
-qint64 plainScan(const PlainConnections& plain, const QDate& stichtag)
+// One machine of the plain list: its texts and the due values by column.
+struct PlainRow {
+    QString ident, gruppe, bezeichnung, standort;
+    std::vector<std::pair<int, QDate>> dates;
+    double limit = -1; // -1: not due
+};
+
+// What a developer writes by hand: one SELECT whose WHERE holds the due tests (ISO dates
+// compare as text), in key order, each row's due values read into a list. Returns its rows.
+qint64 plainScan(const PlainConnections& plain, const QDate& stichtag, std::vector<PlainRow>& rows)
 {
-    QSqlDatabase db = plain.priv();
     const QString heute = stichtag.toString(Qt::ISODate);
-    const QStringList kopf{u"IdentNummer"_s, u"Gruppe"_s, u"Bezeichnung1"_s};
-    if (!db.transaction())
-        throw std::runtime_error("BEGIN: " + db.lastError().text().toStdString());
-    QSqlQuery leeren(db);
-    check(leeren.exec(u"DELETE FROM termine"_s), leeren);
-    QSqlQuery maschinen(plain.shared());
-    maschinen.setForwardOnly(true);
-    check(maschinen.exec(
-              u"SELECT %1, \"Betriebsstunden\" FROM kfzstamm ORDER BY \"IdentNummer\""_s.arg(
-                  quotedList(kopf + termine))),
-          maschinen);
-    QSqlQuery zeile(db);
-    QStringList marken;
-    for (qsizetype i = 0; i < kopf.size() + termine.size(); ++i)
-        marken << u"?"_s;
-    check(zeile.prepare(u"INSERT INTO termine (%1) VALUES (%2)"_s.arg(quotedList(kopf + termine),
-                                                                      marken.join(u", "_s))),
-          zeile);
-    const int stunden = int(kopf.size() + termine.size());
-    qint64 rows = 0;
-    while (maschinen.next()) {
-        bool faellig = false;
-        for (int t = 0; t < termine.size(); ++t) {
-            const int spalte = int(kopf.size()) + t;
-            const QVariant wert = maschinen.value(spalte);
-            bool dieser = false;
-            if (!wert.isNull()) {
-                if (t + 1 < termine.size())
-                    dieser = wert.toString() <= heute;
-                else
-                    dieser = maschinen.value(stunden).toDouble() >= wert.toDouble();
-            }
-            zeile.bindValue(spalte, dieser ? wert : QVariant());
-            faellig = faellig || dieser;
+    const QStringList kopf{u"IdentNummer"_s, u"Gruppe"_s,          u"Bezeichnung1"_s,
+                           u"Standort"_s,    u"Betriebsstunden"_s, u"BetriebsstundenTermin"_s};
+    QStringList where;
+    for (const QString& d : daten)
+        where << u"\"%1\" <= ?"_s.arg(d);
+    where << u"(\"BetriebsstundenTermin\" IS NOT NULL AND "
+             "COALESCE(\"Betriebsstunden\", 0) >= \"BetriebsstundenTermin\")"_s;
+    QSqlQuery q(plain.shared());
+    q.setForwardOnly(true);
+    check(q.prepare(u"SELECT %1 FROM kfzstamm WHERE %2 ORDER BY \"IdentNummer\""_s.arg(
+              quotedList(kopf + daten), where.join(u" OR "_s))),
+          q);
+    for (int i = 0; i < int(daten.size()); ++i)
+        q.bindValue(i, heute);
+    check(q.exec(), q);
+    rows.clear();
+    const int ersteDatum = int(kopf.size());
+    while (q.next()) {
+        PlainRow row;
+        row.ident = q.value(0).toString();
+        row.gruppe = q.value(1).toString();
+        row.bezeichnung = q.value(2).toString();
+        row.standort = q.value(3).toString();
+        const QVariant limit = q.value(5);
+        if (!limit.isNull() && q.value(4).toDouble() >= limit.toDouble())
+            row.limit = limit.toDouble();
+        for (int t = 0; t < int(daten.size()); ++t) {
+            const QVariant wert = q.value(ersteDatum + t);
+            if (!wert.isNull() && wert.toString() <= heute)
+                row.dates.emplace_back(t, QDate::fromString(wert.toString(), Qt::ISODate));
         }
-        if (!faellig)
-            continue;
-        for (int k = 0; k < kopf.size(); ++k)
-            zeile.bindValue(k, maschinen.value(k));
-        check(zeile.exec(), zeile);
-        ++rows;
+        rows.push_back(std::move(row));
     }
-    maschinen.finish();
-    if (!db.commit())
-        throw std::runtime_error("COMMIT: " + db.lastError().text().toStdString());
-    return rows;
+    return qint64(rows.size());
 }
 
 } // namespace
@@ -103,27 +98,25 @@ Figure dueScanFigure(const Store& store, int runs)
         if (!t->isActive())
             throw std::runtime_error("the data module could not open " +
                                      t->objectName().toStdString());
-    TTerminFormular fenster;
-    fenster.show();
-    QCoreApplication::processEvents(); // the list of the first showing
+    const QDate stichtag = QDate::currentDate();
+    engine::Database& db = engine::Session::defaultSession().database(u"Kestrova"_s);
+    domain::FaelligeTermine liste;
     Side engineSide{[] {},
                     [&] {
-                        fenster.TRadioGrpTermineClick();
-                        return qint64(module.TTblTermine->recordCount());
-                    },
-                    [] { QCoreApplication::processEvents(); }};
+                        liste = domain::faelligeTermine(
+                            db, domain::alleTerminarten, stichtag,
+                            domain::namenLesen(*module.TTblEinstellungenAllgem));
+                        return qint64(liste.maschinen.size());
+                    }};
 
     Figure figure;
     {
         PlainConnections plain(store, u"bench-plain-termine"_s);
-        {
-            QSqlQuery pragma(plain.priv());
-            check(pragma.exec(u"PRAGMA synchronous=FULL"_s), pragma); // as the engine writes
-        }
-        Side plainSide{[] {}, [&] { return plainScan(plain, fenster.Stichtag()); }};
-        figure = compare(u"(f) due scan 'Alle' over the whole park"_s, runs, engineSide, plainSide);
+        std::vector<PlainRow> rows;
+        Side plainSide{[] {}, [&] { return plainScan(plain, stichtag, rows); }};
+        figure = compare(u"(f) due scan 'Alle' over the whole park (domain)"_s, runs, engineSide,
+                         plainSide);
     }
-    fenster.hide();
     return figure;
 }
 

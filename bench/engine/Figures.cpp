@@ -203,7 +203,7 @@ QList<Figure> runFigures(const Store& store, const ParkSize& size, int runs, con
         figures << compare(u"(a) start: data module, first machine, counts"_s, runs, engineSide,
                            plainSide);
     }
-    // before the walks' data module: the window works on the one data module there is
+    // before the walks' data module: the figure makes one of its own
     if (wanted(u'f'))
         figures << dueScanFigure(store, runs);
     if (wanted(u'g'))

@@ -50,8 +50,8 @@ private:
 ///   c  1,000 moves of TTblMain with its three detail tables following
 ///   d  the heavy machine's cost lines, every field as text
 ///   e  a year filter on those lines, switched through eleven years
-///   f  the due-appointment list "Alle" rebuilt over the whole park; plain: the same
-///      appointments tested on a SELECT of the machines, the due rows inserted
+///   f  the due-appointment list "Alle" over the whole park as the domain layer reads it;
+///      plain: one SELECT with the due tests in its WHERE, the rows read into a list
 ///   g  the fleet-cost window's computation over the whole park ("Alle"); plain: one
 ///      GROUP BY over machines and month rows and the rows inserted into KfzFuKst.db
 ///
@@ -60,7 +60,7 @@ private:
 /// `only` picks figures by letter ("bd"); empty runs all of them.
 QList<Figure> runFigures(const Store& store, const ParkSize& size, int runs, const QString& only);
 
-/// Figure f, on a data module and a due-appointment window of its own.
+/// Figure f, on a data module of its own.
 Figure dueScanFigure(const Store& store, int runs);
 /// Figure g (FigureFuhrpark.cpp). Throws when the two ways do not give the same figures.
 Figure fleetFigure(const Store& store, const ParkSize& size, int runs);

@@ -1,5 +1,5 @@
 // The window: its controls, showing and hiding, the jump to a machine and printing.
-// The scan that fills the list is in FaelligeTermineLesen.cpp.
+// Filling the list from the due scan is in FaelligeTermineLesen.cpp.
 
 #include "appointments/TerminFormular.h"
 
@@ -9,7 +9,6 @@
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"
-#include "engine/Errors.h"
 #include "ui_TerminFormular.h"
 
 #include <QAction>
@@ -158,25 +157,14 @@ void TTerminFormular::hideEvent(QHideEvent* event)
         dbui::guarded([this] { FormDeactivate(); });
 }
 
-QString TTerminFormular::freierTerminName(int n)
-{
-    QString name;
-    try {
-        engine::Table* einstellungen = DataModule1 ? DataModule1->TTblEinstellungenAllgem : nullptr;
-        if (einstellungen && einstellungen->isActive())
-            name = einstellungen->fieldByName(u"NameFreitermin%1"_s.arg(n))->asString();
-    } catch (const engine::DatabaseError&) {
-        // a settings table without the name: the built-in name stands
-    }
-    return name.trimmed().isEmpty() ? u"Freier Termin%1"_s.arg(n) : name;
-}
-
 void TTerminFormular::FormActivate()
 {
     const QList<QAbstractButton*> items{arten_->button(Frei1), arten_->button(Frei2),
                                         arten_->button(Frei3)};
+    const domain::Namen namen =
+        DataModule1 ? domain::namenLesen(*DataModule1->TTblEinstellungenAllgem) : domain::Namen();
     for (int n = 1; n <= 3; ++n) {
-        freieNamen_[std::size_t(n - 1)] = freierTerminName(n);
+        freieNamen_[std::size_t(n - 1)] = namen.freierTerminOderStandard(n);
         // an "&" in the name is shown, not taken as a mnemonic
         QString caption = freieNamen_[std::size_t(n - 1)];
         items[n - 1]->setText(caption.replace(u'&', u"&&"_s));
@@ -188,6 +176,7 @@ void TTerminFormular::FormActivate()
 
 void TTerminFormular::FormDeactivate()
 {
+    liste_.maschinen.clear(); // the list goes with the window
     if (DataModule1)
         DataModule1->TTblTermine->close();
 }

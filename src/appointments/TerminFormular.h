@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/Termine.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QString>
@@ -20,18 +22,15 @@ class TTerminFormular;
 namespace dbui {
 class DBGrid;
 }
-namespace exchange {
-struct Kalenderquelle;
-}
 
 /// "Termine": the machines whose appointments are due on the reference date, either every
 /// due appointment of every kind or those of one kind, one row per machine.
 ///
-/// The list lives in the private work table Termine.DB (DataModule1->TTblTermine). It is
-/// emptied and refilled every time the window is shown and every time another kind is
-/// chosen, and the work table is closed while the window is hidden. The scan reads the
-/// whole machine table through the spare table DataModule1->TTblVar, so the main window's
-/// filter does not shrink the list.
+/// The list is the domain layer's due scan (domain::faelligeTermine) over the whole machine
+/// table, so the main window's filter does not shrink it. The window writes it into the
+/// private work table Termine.DB (DataModule1->TTblTermine), which its grid and the printed
+/// list show: emptied and refilled every time the window is shown and every time another
+/// kind is chosen, and closed while the window is hidden.
 ///
 ///     TerminFormular = new TTerminFormular(HauptFormular);   // program block
 ///     TerminFormular->exec();                                 // "&Terminverwaltung"
@@ -99,9 +98,9 @@ public:
     /// group and first designation are always shown.
     void ZeigeTerminSpalten(bool tuev, bool uvv, bool wartungKlein, bool wartungGross,
                             bool betriebsstunden, bool frei1, bool frei2, bool frei3);
-    /// Begins a new work-table row for the machine the scan stands on, with its number,
-    /// group and first designation; the caller posts it.
-    void NeueTerminZeile();
+    /// Begins a new work-table row for a machine of the list, with its number, group and
+    /// first designation; the caller posts it.
+    void NeueTerminZeile(const domain::FaelligeMaschine& maschine);
     /// Fills the emptied work table with the machines due for one kind (0 .. 8) and sets
     /// heading and count. A failure shows "Fehler beim Einlesen der Termine"; the rows
     /// written before it stay, the count keeps its previous text.
@@ -110,9 +109,8 @@ public:
     /// Asks for an .ics file and writes the list's due appointments into it, one all-day
     /// event per machine and shown kind; an empty list says so and writes nothing.
     void KalenderExportierenClick();
-    /// The list as it stands for the calendar: its rows, the shown kinds' columns under
-    /// their titles, each machine's location from the machine table, the reference date.
-    exchange::Kalenderquelle kalenderQuelle() const;
+    /// The list as the last scan read it; without machines while the window is hidden.
+    const domain::FaelligeTermine& FaelligeListe() const { return liste_; }
     void TBitBtnTermineVorschauClick();
     void TBitBtnTermineDruckenClick();
 
@@ -121,9 +119,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    /// The user's name of free appointment n (1..3) from the general settings; its
-    /// built-in name when the setting is empty or cannot be read.
-    static QString freierTerminName(int n);
     /// Column widths of the list, and the free appointments' names as column titles.
     void spaltenEinrichten();
     void fuellen(int art);
@@ -133,6 +128,7 @@ private:
     QButtonGroup* arten_ = nullptr;
     QAction* kalenderAktion_ = nullptr;
     QDate stichtag_;
+    domain::FaelligeTermine liste_;
     std::array<QString, 3> freieNamen_;
     bool aktivierungAnstehend_ = false;
 };

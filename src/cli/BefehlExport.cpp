@@ -1,5 +1,5 @@
 // kestrova export and kestrova calendar: a table with the columns and titles its grid in the
-// program shows, and the due list as an iCalendar file.
+// program shows, and the domain layer's due list as an iCalendar file.
 
 #include "cli/Abbruch.h"
 #include "cli/Aufruf.h"
@@ -7,13 +7,14 @@
 #include "cli/Daten.h"
 #include "cli/KonsolenDialoge.h"
 
-#include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
 #include "data/Kinds.h"
 #include "data/Layouts.h"
+#include "domain/Termine.h"
 #include "engine/Errors.h"
 #include "engine/Field.h"
 #include "engine/Filter.h"
+#include "engine/Session.h"
 #include "engine/Table.h"
 #include "exchange/export/Export.h"
 #include "exchange/export/Kalender.h"
@@ -200,13 +201,19 @@ int kalender(const Aufruf& aufruf, KonsolenDialoge& dialoge)
 
     konfigurationPruefen(aufruf.config);
     datendateiPruefen();
-    Fenster fenster(dialoge, true, false);
+    Datenmodul daten(dialoge);
+    // the list the due window shows for the kind today, as its calendar button writes it
+    domain::FaelligeTermine liste;
+    try {
+        liste = domain::faelligeTermine(engine::Session::defaultSession().database(u"Kestrova"_s),
+                                        terminart, QDate::currentDate(),
+                                        domain::namenLesen(*DataModule1->TTblEinstellungenAllgem));
+    } catch (const engine::DatabaseError&) {
+        throw Abbruch(AndererFehler, u"Fehler beim Einlesen der Termine"_s);
+    }
     int termine = 0;
     try {
-        terminlisteLesen(terminart);
-        fenster.fehlerPruefen();
-        // the list as the due window shows it, as its own calendar button writes it
-        termine = exchange::kalenderExportieren(TerminFormular->kalenderQuelle(), datei);
+        termine = exchange::kalenderExportieren(liste, datei);
     } catch (const engine::DatabaseError& fehler) {
         throw abbruchAus(fehler);
     }

@@ -108,6 +108,51 @@ QString datenVerzeichnis(const engine::Database& db)
     return pfad.isEmpty() ? QCoreApplication::applicationDirPath() + u"/Datenbk"_s : pfad;
 }
 
+namespace {
+
+// Throws Abbruch with the last error message when the dialogs counted one since `bisher`.
+void neueFehlerPruefen(const KonsolenDialoge& dialoge, int& bisher)
+{
+    if (dialoge.fehler() == bisher)
+        return;
+    bisher = dialoge.fehler();
+    const QString meldung = dialoge.letzterFehler();
+    throw Abbruch(codeFuer(meldung), meldung, true);
+}
+
+} // namespace
+
+Datenmodul::Datenmodul(KonsolenDialoge& dialoge)
+    : dialoge_(dialoge), fehlerBisher_(dialoge.fehler())
+{
+    try {
+        new TDataModule1();
+        fehlerPruefen();
+    } catch (const engine::DatabaseError& fehler) {
+        abbauen();
+        throw abbruchAus(fehler);
+    } catch (...) {
+        abbauen();
+        throw;
+    }
+}
+
+Datenmodul::~Datenmodul()
+{
+    abbauen();
+}
+
+void Datenmodul::abbauen() noexcept
+{
+    delete DataModule1;
+    engine::Session::defaultSession().closeDatabases();
+}
+
+void Datenmodul::fehlerPruefen()
+{
+    neueFehlerPruefen(dialoge_, fehlerBisher_);
+}
+
 Fenster::Fenster(KonsolenDialoge& dialoge, bool terminFenster, bool fuhrparkFenster)
     : dialoge_(dialoge), fehlerBisher_(dialoge.fehler())
 {
@@ -174,11 +219,7 @@ void Fenster::maschineWaehlen(const QString& identNummer)
 
 void Fenster::fehlerPruefen()
 {
-    if (dialoge_.fehler() == fehlerBisher_)
-        return;
-    fehlerBisher_ = dialoge_.fehler();
-    const QString meldung = dialoge_.letzterFehler();
-    throw Abbruch(codeFuer(meldung), meldung, true);
+    neueFehlerPruefen(dialoge_, fehlerBisher_);
 }
 
 } // namespace cli

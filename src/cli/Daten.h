@@ -1,9 +1,10 @@
 #pragma once
 
 // The park as the commands reach it: the aliases of the engine configuration, the check of
-// the data file the program runs at start, and the program's windows, built on the
-// offscreen platform and never shown, for what only they compute (the due scan, the fleet
-// costs, the month evaluation) and for the captions the user gave in the settings.
+// the data file the program runs at start, the data module alone, and the program's windows,
+// built on the offscreen platform and never shown, for what only they compute (the fleet
+// costs, the month evaluation, the work tables the reports print) and for the captions the
+// user gave in the settings.
 
 #include <QString>
 
@@ -32,6 +33,25 @@ engine::Database& gemeinsameDaten();
 /// The folder the backups of `db` are named after: the data file's, for a server the alias's
 /// Path.
 QString datenVerzeichnis(const engine::Database& db);
+
+/// The data module alone, for a command that needs no window: the due scan for the calendar
+/// is the domain layer's. DataModule1 points at it while it lives.
+class Datenmodul {
+public:
+    explicit Datenmodul(KonsolenDialoge& dialoge);
+    ~Datenmodul();
+    Datenmodul(const Datenmodul&) = delete;
+    Datenmodul& operator=(const Datenmodul&) = delete;
+
+    /// Throws Abbruch (with the message already shown) when opening a table reported an error.
+    void fehlerPruefen();
+
+private:
+    void abbauen() noexcept;
+
+    KonsolenDialoge& dialoge_;
+    int fehlerBisher_ = 0;
+};
 
 /// The data module and the main window, and when asked the due-appointment and the
 /// fleet-cost window, as the program block makes them, without the settings window (which

@@ -12,6 +12,7 @@
 #include "dbui/controls/DBMemo.h"
 #include "dbui/navigator/NavigatorBar.h"
 #include "dbui/navigator/RecordNavigator.h"
+#include "domain/Namen.h"
 #include "engine/Errors.h"
 #include "fleetcosts/FuhrparkKostenFormular.h"
 #include "main/GuardedTabWidget.h"
@@ -538,5 +539,7 @@ void THauptFormular::kostenSichtAlle()
 
 QString THauptFormular::freierTerminName(int n) const
 {
-    return stammdaten_->LabelFreierTermin(n)->text();
+    if (!DataModule1)
+        return {};
+    return domain::namenLesen(*DataModule1->TTblEinstellungenAllgem).freierTermin(n);
 }

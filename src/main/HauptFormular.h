@@ -21,6 +21,9 @@ class QFrame;
 namespace Ui {
 class THauptFormular;
 }
+namespace data {
+struct Terminart;
+}
 namespace dbui {
 class RecordNavigator;
 class NavigatorBar;
@@ -125,8 +128,6 @@ public:
     /// Moves `datum` on by the interval of `art` ("TÜV", "UVV", "WartungKlein", "WartungGross",
     /// "FreierTermin1".."3"); another kind leaves it unchanged.
     void NaechstenTerminBerechnen(QDate& datum, const QString& art);
-    /// Makes `edit` the popup menu's target and runs "Nächsten Termin" for it.
-    void terminFortschreiben(QWidget* edit);
 
     // What the record rules ask of the window.
     void zeigeStammdaten() override;
@@ -136,6 +137,7 @@ public:
     QString standortText() const override;
     void kostenSichtAlle() override;
     QString freierTerminName(int n) const override;
+    /// "Nächsten Termin" for the kind of the code, as from the popup menu of its edit.
     void terminFortschreiben(const QString& code) override;
 
     // Machine filters.
@@ -167,6 +169,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Rolls the current machine's appointment of `art` forward (domain::terminFortschreiben)
+    /// and says how it went; read-only users are refused.
+    void terminartFortschreiben(const data::Terminart& art);
     void createPages();
     void createNavigator();
     void connectMenus();

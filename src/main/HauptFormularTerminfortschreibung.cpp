@@ -1,4 +1,5 @@
-// Rolling a machine's appointment forward by its interval.
+// Rolling a machine's appointment forward by its interval: the domain layer's command on the
+// current machine, its outcome told to the user.
 
 #include "main/HauptFormular.h"
 
@@ -7,11 +8,10 @@
 #include "data/Kinds.h"
 #include "dbui/Dialogs.h"
 #include "dbui/controls/DBEdit.h"
+#include "domain/Termine.h"
+#include "engine/Field.h"
+#include "engine/Table.h"
 #include "main/StammdatenSeite.h"
-#include "main/TerminDatumRechnung.h"
-
-#include <QLabel>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 using dbui::Button;
@@ -19,68 +19,56 @@ using dbui::MessageKind;
 
 void THauptFormular::NaechstenTerminBerechnen(QDate& datum, const QString& art)
 {
-    const data::Terminart* gefunden = nullptr;
     for (const data::Terminart& t : data::Terminarten())
-        if (!t.art.isEmpty() && t.art == art)
-            gefunden = &t;
-    if (!gefunden)
-        return;
-    const int monate = int(
-        DataModule1->TTblEinstellungenAllgem->fieldByName(gefunden->intervallFeld)->asInteger());
-    datum = naechsterTermin(datum, monate);
+        if (!t.art.isEmpty() && t.art == art) {
+            const int monate = int(
+                DataModule1->TTblEinstellungenAllgem->fieldByName(t.intervallFeld)->asInteger());
+            datum = domain::naechsterTermin(datum, monate);
+            return;
+        }
 }
+
+namespace {
+
+// A read-only user may not roll forward, and is told so.
+bool nurLesend()
+{
+    if (!NurLeserechte)
+        return false;
+    dbui::dialogs().message(MessageKind::Information, nurLeserechteText(), {Button::Ok});
+    return true;
+}
+
+} // namespace
 
 void THauptFormular::NchstenTermin1Click()
 {
-    if (NurLeserechte) {
-        dbui::dialogs().message(MessageKind::Information, nurLeserechteText(), {Button::Ok});
+    if (nurLesend())
         return;
-    }
+    // the edit the popup menu was opened on names the kind: the edits are in its order
     const QList<dbui::DBEdit*> edits = stammdaten_->terminEdits();
-    const int index = edits.indexOf(qobject_cast<dbui::DBEdit*>(stammdaten_->popupZiel()));
+    const qsizetype index = edits.indexOf(qobject_cast<dbui::DBEdit*>(stammdaten_->popupZiel()));
     if (index < 0)
         return;
-    const data::Terminart& t = data::Terminarten()[std::size_t(index)];
-    const QString freierName =
-        t.frei > 0 ? stammdaten_->LabelFreierTermin(t.frei)->text() : QString();
-
-    engine::Table* main = DataModule1->TTblMain;
-    engine::Field* feld = main->fieldByName(t.feld);
-    engine::Field* intervall = DataModule1->TTblEinstellungenAllgem->fieldByName(t.intervallFeld);
-    if (feld->asString().isEmpty() || intervall->asString().isEmpty()) {
-        dbui::dialogs().message(MessageKind::Warning, data::fortschreibenFehler(t, freierName),
-                                {Button::Ok});
-        return;
-    }
-    if (!t.art.isEmpty()) {
-        QDate datum = feld->asDate();
-        NaechstenTerminBerechnen(datum, t.art); // an impossible date fails before the edit
-        if (!main->isEditing())
-            main->edit();
-        feld->setAsDate(datum);
-    } else {
-        // both rounded to whole hours, halves to even
-        const double summe = std::nearbyint(feld->asFloat()) + std::nearbyint(intervall->asFloat());
-        if (!main->isEditing())
-            main->edit();
-        feld->setAsFloat(summe);
-    }
-    main->post();
-    dbui::dialogs().message(MessageKind::Information, data::fortschreibenErfolg(t, freierName),
-                            {Button::Ok});
-}
-
-void THauptFormular::terminFortschreiben(QWidget* edit)
-{
-    stammdaten_->setPopupZiel(edit);
-    NchstenTermin1Click();
+    terminartFortschreiben(data::Terminarten()[std::size_t(index)]);
 }
 
 void THauptFormular::terminFortschreiben(const QString& code)
 {
-    // the kinds are in the order of the appointment edits
-    const auto& arten = data::Terminarten();
-    for (std::size_t i = 0; i < arten.size(); ++i)
-        if (arten[i].code == code)
-            terminFortschreiben(stammdaten_->terminEdits().at(qsizetype(i)));
+    if (const data::Terminart* art = data::TerminartZumCode(code))
+        terminartFortschreiben(*art);
+}
+
+void THauptFormular::terminartFortschreiben(const data::Terminart& art)
+{
+    if (nurLesend())
+        return;
+    // The machine table posts the new value; an impossible date or a post another program
+    // got in the way of throws, and the action's guard shows it.
+    const domain::Fortschreibung ergebnis =
+        domain::terminFortschreiben(*DataModule1->TTblMain, *DataModule1->TTblEinstellungenAllgem,
+                                    art, domain::namenLesen(*DataModule1->TTblEinstellungenAllgem));
+    dbui::dialogs().message(ergebnis.fortgeschrieben ? MessageKind::Information
+                                                     : MessageKind::Warning,
+                            ergebnis.text, {Button::Ok});
 }

@@ -1,18 +1,9 @@
 #pragma once
 
-#include <QDate>
-#include <QString>
+// The roll-forward's month arithmetic belongs to the domain layer (domain/Termine.h); the
+// main window's code and its tests know it by these names.
 
-/// The next due date of a date appointment: the old date moved on by `months`, with the
-/// program's own month arithmetic: whole years first, then the remaining months, one wrap
-/// into the next year; the day of the month stays. Throws engine::DatabaseError with the
-/// date error when that day does not exist in the new month (31 January + 1 month) or the
-/// month leaves 1..12 (a negative interval).
-///
-///     15.11.2004 + 3  -> 15.02.2005
-///     29.02.2004 + 48 -> 29.02.2008
-///     29.02.2004 + 12 -> error
-QDate naechsterTermin(const QDate& alt, int months);
+#include "domain/Termine.h"
 
-/// The date error of an impossible date.
-QString datumsFehlerText();
+using domain::datumsFehlerText;
+using domain::naechsterTermin;

@@ -193,8 +193,8 @@ TEST_F(TerminTest, AParkWithoutDueAppointmentsGivesAnEmptyListAndZero)
     EXPECT_EQ(fenster().TLblTerminAnzahl()->text(), u"Anzahl Maschinen mit fälligen Terminen: 0"_s);
 }
 
-// The scan reads the whole machine table through the spare table, whatever the main
-// window's filter and the spare table's last borrower left.
+// The scan reads the whole machine table, whatever the main window's filter, and leaves a
+// spare table someone else set up as it was.
 TEST_F(TerminTest, NeitherTheMainFilterNorALeftOverSpareTableShrinksTheList)
 {
     const QDate heute = stichtag();
@@ -218,10 +218,9 @@ TEST_F(TerminTest, NeitherTheMainFilterNorALeftOverSpareTableShrinksTheList)
     zeigen();
     EXPECT_EQ(gelistet(), (QStringList{u"B1"_s, u"W1"_s, u"W2"_s}));
     EXPECT_EQ(dm().TTblMain->recordCount(), 1);
-    EXPECT_FALSE(var->isActive());
-    EXPECT_TRUE(var->tableName().isEmpty());
-    EXPECT_TRUE(var->fieldDecls().isEmpty());
-    EXPECT_FALSE(var->filtered());
+    EXPECT_TRUE(var->isActive());
+    EXPECT_TRUE(var->filtered());
+    EXPECT_EQ(var->recordCount(), 2);
     EXPECT_TRUE(dialogs_.messages.isEmpty());
 }
 

@@ -1,5 +1,7 @@
 #include "exchange/export/Kalender.h"
 
+#include "domain/Termine.h"
+
 #include "engine/Errors.h"
 #include "engine/Field.h"
 #include "engine/Table.h"
@@ -52,15 +54,14 @@ struct Ereignis {
     QString zusammenfassung, faellig;
 };
 
-void ereignisAnhaengen(icalcomponent* kalender, const Maschine& m, const Kalenderspalte& spalte,
+void ereignisAnhaengen(icalcomponent* kalender, const Maschine& m, const QString& schluessel,
                        const Ereignis& e, const icaltimetype& jetzt, const QString& datei)
 {
     Komponente ereignis(icalcomponent_new_vevent());
     if (!ereignis)
         ausgabe::schreibfehler(datei, u"Der Kalender ließ sich nicht aufbauen."_s);
     icalcomponent* k = ereignis.get();
-    eigenschaft(k,
-                icalproperty_new_uid(kalenderUid(m.ident, spalte.schluessel).toUtf8().constData()),
+    eigenschaft(k, icalproperty_new_uid(kalenderUid(m.ident, schluessel).toUtf8().constData()),
                 datei);
     eigenschaft(k, icalproperty_new_dtstamp(jetzt), datei);
     eigenschaft(k, icalproperty_new_dtstart(ganzerTag(e.tag)), datei);
@@ -81,6 +82,72 @@ void ereignisAnhaengen(icalcomponent* kalender, const Maschine& m, const Kalende
     eigenschaft(k, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT), datei);
     icalcomponent_add_component(kalender, ereignis.release());
 }
+
+// The calendar as it is built: its own properties first, then one event per due appointment,
+// written into its file in one go.
+class Kalenderdatei {
+public:
+    Kalenderdatei(const QString& datei, const QDate& stichtag)
+        : datei_(datei), stichtag_(stichtag), kalender_(icalcomponent_new_vcalendar()),
+          jetzt_(icaltime_current_time_with_zone(icaltimezone_get_utc_timezone()))
+    {
+        if (!kalender_)
+            ausgabe::schreibfehler(datei_, u"Der Kalender ließ sich nicht aufbauen."_s);
+        eigenschaft(kalender_.get(), icalproperty_new_version("2.0"), datei_);
+        eigenschaft(kalender_.get(), icalproperty_new_prodid("-//Kestrova//Maschinenpark//DE"),
+                    datei_);
+        eigenschaft(kalender_.get(), icalproperty_new_calscale("GREGORIAN"), datei_);
+    }
+
+    // One due appointment of a machine: a date on its day, a reached hours limit on the
+    // reference day of the list. Without such a day there is no event.
+    void termin(const Maschine& m, const QString& titel, const QString& schluessel, bool stunden,
+                const QDate& datum, double grenze)
+    {
+        Ereignis e;
+        if (stunden) {
+            if (!stichtag_.isValid())
+                return;
+            e.tag = stichtag_;
+            e.faellig = u"%1: Grenze von %2 h erreicht (Stand %3)"_s.arg(
+                titel, ausgabe::zahlLesbar(grenze), stichtag_.toString(u"dd.MM.yyyy"_s));
+        } else {
+            if (!datum.isValid())
+                return;
+            e.tag = datum;
+            e.faellig = u"%1 am %2"_s.arg(titel, datum.toString(u"dd.MM.yyyy"_s));
+        }
+        e.zusammenfassung = u"%1: %2"_s.arg(titel, m.ident);
+        if (!m.bezeichnung.isEmpty())
+            e.zusammenfassung += u' ' + m.bezeichnung;
+        ereignisAnhaengen(kalender_.get(), m, schluessel, e, jetzt_, datei_);
+        ++anzahl_;
+    }
+
+    // Writes the file beside its target and renames it over it; returns the events.
+    int schreiben()
+    {
+        char* roh = icalcomponent_as_ical_string_r(kalender_.get());
+        if (!roh)
+            ausgabe::schreibfehler(datei_, u"Der Kalender ließ sich nicht aufbauen: %1"_s.arg(
+                                               QString::fromUtf8(icalerror_strerror(icalerrno))));
+        const QByteArray inhalt(roh);
+        std::free(roh);
+        ausgabe::speichern(datei_, [&](QIODevice& aus) {
+            if (aus.write(inhalt) != inhalt.size())
+                ausgabe::schreibfehler(datei_, ausgabe::schreibgrund(datei_, aus.errorString()));
+            return true;
+        });
+        return anzahl_;
+    }
+
+private:
+    QString datei_;
+    QDate stichtag_;
+    Komponente kalender_;
+    icaltimetype jetzt_;
+    int anzahl_ = 0;
+};
 
 QString text(std::optional<ausgabe::Feldleser>& leser, const QVariant* zeile)
 {
@@ -120,16 +187,7 @@ int kalenderExportieren(const Kalenderquelle& quelle, const QString& datei)
         spalten.push_back(*leserFuer(s.feld));
     }
 
-    Komponente kalender(icalcomponent_new_vcalendar());
-    if (!kalender)
-        ausgabe::schreibfehler(datei, u"Der Kalender ließ sich nicht aufbauen."_s);
-    eigenschaft(kalender.get(), icalproperty_new_version("2.0"), datei);
-    eigenschaft(kalender.get(), icalproperty_new_prodid("-//Kestrova//Maschinenpark//DE"), datei);
-    eigenschaft(kalender.get(), icalproperty_new_calscale("GREGORIAN"), datei);
-    const icaltimetype jetzt = icaltime_current_time_with_zone(icaltimezone_get_utc_timezone());
-    const QString stichtag = quelle.stichtag.toString(u"dd.MM.yyyy"_s);
-
-    int anzahl = 0;
+    Kalenderdatei kalender(datei, quelle.stichtag);
     ausgabe::zeilenLesen(termine, datei, [&](const QVariant* zeile) {
         Maschine m;
         m.ident = text(ident, zeile);
@@ -144,41 +202,36 @@ int kalenderExportieren(const Kalenderquelle& quelle, const QString& datei)
             const QVariant& wert = spalten[i].wert(zeile);
             if (!wert.isValid() || wert.isNull())
                 continue;
-            Ereignis e;
-            if (spalte.stunden) {
-                if (!quelle.stichtag.isValid())
-                    continue;
-                e.tag = quelle.stichtag;
-                const double grenze = engine::doubleFromStored(spalte.feld->def(), wert);
-                e.faellig = u"%1: Grenze von %2 h erreicht (Stand %3)"_s.arg(
-                    spalte.titel, ausgabe::zahlLesbar(grenze), stichtag);
-            } else {
-                e.tag = engine::dateFromStored(spalte.feld->def(), wert);
-                if (!e.tag.isValid())
-                    continue;
-                e.faellig = u"%1 am %2"_s.arg(spalte.titel, e.tag.toString(u"dd.MM.yyyy"_s));
-            }
-            e.zusammenfassung = u"%1: %2"_s.arg(spalte.titel, m.ident);
-            if (!m.bezeichnung.isEmpty())
-                e.zusammenfassung += u' ' + m.bezeichnung;
-            ereignisAnhaengen(kalender.get(), m, spalte, e, jetzt, datei);
-            ++anzahl;
+            if (spalte.stunden)
+                kalender.termin(m, spalte.titel, spalte.schluessel, true, {},
+                                engine::doubleFromStored(spalte.feld->def(), wert));
+            else
+                kalender.termin(m, spalte.titel, spalte.schluessel, false,
+                                engine::dateFromStored(spalte.feld->def(), wert), 0);
         }
         return true;
     });
+    return kalender.schreiben();
+}
 
-    char* roh = icalcomponent_as_ical_string_r(kalender.get());
-    if (!roh)
-        ausgabe::schreibfehler(datei, u"Der Kalender ließ sich nicht aufbauen: %1"_s.arg(
-                                          QString::fromUtf8(icalerror_strerror(icalerrno))));
-    const QByteArray inhalt(roh);
-    std::free(roh);
-    ausgabe::speichern(datei, [&](QIODevice& aus) {
-        if (aus.write(inhalt) != inhalt.size())
-            ausgabe::schreibfehler(datei, ausgabe::schreibgrund(datei, aus.errorString()));
-        return true;
-    });
-    return anzahl;
+int kalenderExportieren(const domain::FaelligeTermine& liste, const QString& datei)
+{
+    Kalenderdatei kalender(datei, liste.stichtag);
+    for (const domain::FaelligeMaschine& maschine : liste.maschinen) {
+        Maschine m{maschine.identNummer.trimmed(), maschine.bezeichnung.trimmed(),
+                   maschine.gruppe.trimmed(), maschine.standort.trimmed()};
+        if (m.ident.isEmpty())
+            continue; // a machine without its number names no event
+        for (const domain::FaelligerTermin& termin : maschine.termine) {
+            QString titel;
+            for (const domain::FaelligeSpalte& spalte : liste.spalten)
+                if (spalte.art == termin.art)
+                    titel = spalte.titel;
+            kalender.termin(m, titel, termin.art->feld, termin.art->stunden, termin.datum,
+                            termin.grenze);
+        }
+    }
+    return kalender.schreiben();
 }
 
 } // namespace exchange

@@ -3,6 +3,11 @@
 // The due list as an iCalendar file (RFC 5545) for an office calendar: one all-day event per
 // due appointment of a machine.
 //
+//     const domain::FaelligeTermine liste = domain::faelligeTermine(db, art, heute, namen);
+//     exchange::kalenderExportieren(liste, u"/home/bauhof/Termine.ics"_s);
+//
+// or from a table that holds such a list, column by column:
+//
 //     exchange::Kalenderquelle q;
 //     q.termine = DataModule1->TTblTermine;        // the due list as it is shown
 //     q.spalten = {{tuevFeld, u"TÜV"_s, u"TÜVTermin"_s, false}, ...};
@@ -10,7 +15,8 @@
 //     q.stichtag = QDate::currentDate();
 //     exchange::kalenderExportieren(q, u"/home/bauhof/Termine.ics"_s);
 //
-// Every row of the list and every given column that holds a value make one event:
+// Every machine of the list and every due appointment of it (every row of the table and every
+// given column that holds a value) make one event:
 //   - a date column: an all-day event on that date;
 //   - the operating-hours column (stunden): an all-day event on the reference date, the day
 //     the list found the limit reached, its text naming the limit in hours.
@@ -32,6 +38,9 @@ namespace engine {
 class Field;
 class Table;
 } // namespace engine
+namespace domain {
+struct FaelligeTermine;
+}
 
 namespace exchange {
 
@@ -59,5 +68,9 @@ QString kalenderUid(const QString& identNummer, const QString& schluessel);
 /// Writes the events into `datei`; returns how many. Throws engine::DatabaseError with a
 /// German message naming the file when it cannot be written.
 int kalenderExportieren(const Kalenderquelle& quelle, const QString& datei);
+
+/// The same for the due list of the domain layer: its machines in their order, each due
+/// appointment under its column's title, the location from the list, its reference date.
+int kalenderExportieren(const domain::FaelligeTermine& liste, const QString& datei);
 
 } // namespace exchange

@@ -2,6 +2,8 @@
 
 #include "ExportFixture.h"
 
+#include "data/Kinds.h"
+#include "domain/Termine.h"
 #include "engine/Errors.h"
 #include "exchange/export/Kalender.h"
 
@@ -210,4 +212,40 @@ TEST_F(KalenderTest, AnUnwritableTargetKeepsTheOldCalendar)
             << e.message().toStdString();
     }
     EXPECT_EQ(lesen(datei), alt);
+}
+
+// The due scan's list, as the window and the command line hand it over, makes the very file
+// the list table of SetUp makes (the time stamp aside); its texts are trimmed alike.
+TEST_F(KalenderTest, TheDueScansListWritesTheSameCalendarAsTheListTable)
+{
+    const auto& arten = data::Terminarten();
+    const data::Terminart* tuevArt = &arten[0];
+    const data::Terminart* uvvArt = &arten[1];
+    const data::Terminart* stundenArt = &arten[4];
+    domain::FaelligeTermine liste;
+    liste.stichtag = QDate(2024, 3, 15);
+    liste.spalten = {{tuevArt, u"TÜV"_s}, {uvvArt, u"UVV"_s}, {stundenArt, u"Betriebsstunden"_s}};
+    liste.maschinen = {
+        {u"B-101"_s,
+         u"Bagger"_s,
+         u"Mobilbagger „Groß“; neu"_s,
+         u"Baustelle Ringstraße "_s,
+         {{tuevArt, QDate(2024, 3, 31), 0}, {uvvArt, QDate(2024, 4, 2), 0}}},
+        {u"Ü-2"_s, {}, {}, u" "_s, {{stundenArt, {}, 12500.5}}},
+    };
+    auto ohneZeitstempel = [](const QByteArray& ics) {
+        QByteArrayList zeilen = ics.split('\n');
+        zeilen.removeIf([](const QByteArray& z) { return z.startsWith("DTSTAMP:"); });
+        return zeilen.join('\n');
+    };
+    ASSERT_EQ(exchange::kalenderExportieren(quelle(), pfad(u"tabelle.ics"_s)), 3);
+    EXPECT_EQ(exchange::kalenderExportieren(liste, pfad(u"liste.ics"_s)), 3);
+    const QByteArray ausListe = lesen(pfad(u"liste.ics"_s));
+    EXPECT_EQ(ohneZeitstempel(ausListe), ohneZeitstempel(lesen(pfad(u"tabelle.ics"_s))))
+        << ausListe.toStdString();
+    EXPECT_EQ(ausListe.count("DTSTAMP:"), 3);
+
+    liste.maschinen.clear();
+    EXPECT_EQ(exchange::kalenderExportieren(liste, pfad(u"leer.ics"_s)), 0);
+    EXPECT_EQ(lesen(pfad(u"leer.ics"_s)).count("BEGIN:VEVENT"), 0);
 }
