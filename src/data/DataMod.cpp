@@ -32,10 +32,10 @@ TDataModule1::TDataModule1(QObject* parent) : QObject(parent)
     setObjectName(u"DataModule1"_s);
     DataModule1 = this;
 
-    TTblMain = makeTable(u"TTblMain"_s, shared, u"KfzStamm.db"_s);
+    TTblMain = makeTable(u"TTblMain"_s, shared, data::MaschinenTabelle());
     TTblBetriebsstunden = makeTable(u"TTblBetriebsstunden"_s, shared, u"TerminKz.db"_s);
     TTblTermine = makeTable(u"TTblTermine"_s, priv, u"Termine.DB"_s);
-    TTblVarKosten = makeTable(u"TTblVarKosten"_s, shared, u"KfzVar.DB"_s);
+    TTblVarKosten = makeTable(u"TTblVarKosten"_s, shared, data::KostenzeilenTabelle());
     TTblMonatKosten = makeTable(u"TTblMonatKosten"_s, shared, u"KfzMonat.DB"_s);
     TTblHistorie = makeTable(u"TTblHistorie"_s, shared, u"KfzHisto.DB"_s);
     TTblEinstellungenPriv = makeTable(u"TTblEinstellungenPriv"_s, priv, u"Kfzsyspr.DB"_s);

@@ -78,6 +78,22 @@ QList<Column> eingefuegt(QList<Column> spalten, const QString& nach, const QList
     return spalten;
 }
 
+} // namespace
+
+const QString& MaschinenTabelle()
+{
+    static const QString name = u"KfzStamm.db"_s;
+    return name;
+}
+
+const QString& KostenzeilenTabelle()
+{
+    static const QString name = u"KfzVar.DB"_s;
+    return name;
+}
+
+namespace {
+
 const QList<Layout>& layouts()
 {
     static const QList<Layout> all = [] {
@@ -104,7 +120,7 @@ const QList<Layout>& layouts()
         stamm += Column{u"Betriebsstunden"_s, N};
         stamm += numbered(u"Freifeld"_s, 10, T, 30);
         stamm += Column{u"Memo"_s, Memo};
-        l.append({u"KfzStamm.db"_s, stamm, {{{u"IdentNummer"_s}, true}}, true});
+        l.append({MaschinenTabelle(), stamm, {{{u"IdentNummer"_s}, true}}, true});
 
         l.append({u"TerminKz.db"_s,
                   {{u"TerminKennzeichen"_s, T, 3}, {u"TerminErklaerung"_s, T, 20}},
@@ -117,7 +133,7 @@ const QList<Layout>& layouts()
             termine += Column{art.feld, art.stunden ? N : D, 0, art.spaltenTitel};
         l.append({u"Termine.DB"_s, termine, {{{u"IdentNummer"_s}, false}}, true});
 
-        l.append({u"KfzVar.DB"_s,
+        l.append({KostenzeilenTabelle(),
                   eingefuegt({{u"IdentNummer"_s, T, 30, {}, {}, 0, false},
                               {u"BelegDatum"_s, D},
                               {u"BelegNummer"_s, T, 10},

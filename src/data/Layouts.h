@@ -13,6 +13,11 @@ class Table;
 
 namespace data {
 
+/// The program's names of the tables its rules write across (the layouts below use them):
+/// "KfzStamm.db", the machines, and "KfzVar.DB", their cost lines.
+const QString& MaschinenTabelle();
+const QString& KostenzeilenTabelle();
+
 /// The twelve tables of a data directory with their fields and indexes, as a new database
 /// is created with them. Key orders: KfzVar.DB by machine, voucher date, then booking
 /// order, so the last line of a machine is its latest (last booked of a day); KfzHisto.DB

@@ -1,15 +1,12 @@
 #include "data/Regeln.h"
 
 #include "data/DataMod.h"
-#include "data/Globals.h"
 #include "data/Kinds.h"
+#include "data/Kostenzeile.h"
 #include "dbui/Dialogs.h"
 #include "engine/Database.h"
 #include "engine/Errors.h"
 #include "engine/Table.h"
-#include "engine/Types.h"
-
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 using dbui::Button;
@@ -141,23 +138,11 @@ void TTblVarKostenBeforePost(TDataModule1& dm, engine::Table& table)
             fenster->fokusKostenSpalte(spalte);
         throw engine::SilentAbort();
     };
-    if (leer(table, u"BelegDatum"_s)) {
-        fehler(u"Bitte geben Sie ein Datum ein, da sonst eine zeiltliche Zuordnung der Kosten "
-               "nicht möglich ist"_s);
-        ablehnen(u"BelegDatum"_s);
-    }
-    qsizetype anzahl = 0;
-    for (const Kostenart& art : Kostenarten())
-        if (!leer(table, art.kostenzeilenFeld))
-            ++anzahl;
-    const QString ersteKostenspalte = Kostenarten()[0].kostenzeilenFeld;
-    if (anzahl > 1) {
-        fehler(u"Bitte geben Sie nur eine Kostenart pro Zeile ein."_s);
-        ablehnen(ersteKostenspalte);
-    }
-    if (anzahl == 0) {
-        fehler(u"Bitte geben Sie noch die Kosten in die entsprechende Spalte ein."_s);
-        ablehnen(ersteKostenspalte);
+    const Kostenzeile zeile = KostenzeileLesen(table);
+    const Kostenzeilenmangel mangel = KostenzeilePruefen(zeile);
+    if (mangel != Kostenzeilenmangel::Keiner) {
+        fehler(KostenzeilenMeldung(mangel));
+        ablehnen(KostenzeilenSpalte(mangel));
     }
     if (leer(table, u"Betriebsstunden"_s) &&
         dbui::dialogs().message(
@@ -166,9 +151,8 @@ void TTblVarKostenBeforePost(TDataModule1& dm, engine::Table& table)
             {Button::Yes, Button::No}) == Button::Yes)
         ablehnen(u"Betriebsstunden"_s);
 
-    const QDate datum = table.fieldByName(u"BelegDatum"_s)->asDate();
-    table.fieldByName(u"Jahr"_s)->setAsString(u"%1"_s.arg(datum.year(), 4, 10, QLatin1Char('0')));
-    table.fieldByName(u"Monat"_s)->setAsString(Monatsname(datum.month()));
+    table.fieldByName(u"Jahr"_s)->setAsString(KostenzeilenJahr(zeile.belegDatum));
+    table.fieldByName(u"Monat"_s)->setAsString(KostenzeilenMonat(zeile.belegDatum));
 }
 
 void TTblVarKostenBeimSpeichern(TDataModule1& dm, engine::Table& table)
@@ -177,27 +161,21 @@ void TTblVarKostenBeimSpeichern(TDataModule1& dm, engine::Table& table)
     // being edited gets the reading into its record, posted with it below.
     if (leer(table, u"Betriebsstunden"_s) || dm.TTblMain->isEditing())
         return;
-    engine::Database& db = *dm.TTblMain->database();
-    QSqlQuery& q =
-        db.prepared(u"UPDATE %1 SET \"Betriebsstunden\" = ? WHERE \"IdentNummer\" = ? "
-                    "AND (\"Betriebsstunden\" IS NULL OR \"Betriebsstunden\" < ?)"_s.arg(
-                        engine::Database::quoted(engine::sqlTableName(dm.TTblMain->tableName()))));
-    const double stunden = table.fieldByName(u"Betriebsstunden"_s)->asFloat();
-    q.bindValue(0, stunden);
-    q.bindValue(1, table.fieldByName(u"IdentNummer"_s)->asString());
-    q.bindValue(2, stunden);
-    db.exec(q);
-    db.touch(engine::sqlTableName(dm.TTblMain->tableName()), nullptr);
+    BetriebsstundenAnheben(*dm.TTblMain->database(),
+                           table.fieldByName(u"IdentNummer"_s)->asString(),
+                           table.fieldByName(u"Betriebsstunden"_s)->asFloat());
 }
 
 void TTblVarKostenAfterPost(TDataModule1& dm, engine::Table& table)
 {
     // everything of the posted line is read before the machine is posted
+    const bool mitStunden = !leer(table, u"Betriebsstunden"_s);
     const double stunden = table.fieldByName(u"Betriebsstunden"_s)->asFloat();
     const QString code = table.fieldByName(u"TerminKz"_s)->asString();
     engine::Table& maschine = *dm.TTblMain;
     engine::Field* maschinenStunden = maschine.fieldByName(u"Betriebsstunden"_s);
-    if (stunden > maschinenStunden->asFloat()) {
+    // a machine being edited takes the reading here; any other has it from the store already
+    if (mitStunden && StundenSteigen(maschinenStunden->value(), stunden)) {
         maschine.edit();
         maschinenStunden->setAsFloat(stunden);
         maschine.post();

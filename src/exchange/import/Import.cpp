@@ -1,7 +1,7 @@
 #include "exchange/import/Import.h"
 
-#include "data/Globals.h"
-#include "data/Kinds.h"
+#include "data/Kostenzeile.h"
+#include "data/Layouts.h"
 #include "data/Passwort.h"
 #include "engine/Database.h"
 #include "engine/Errors.h"
@@ -92,6 +92,17 @@ bool privatHier(Database& db)
     engine::Session& session = engine::Session::defaultSession();
     const QString privat = u"KestrovaPriv"_s;
     return !session.hasAlias(privat) || &session.database(privat) == &db;
+}
+
+// The SQL names of the machines and their cost lines, as the layouts name them.
+QString maschinenSql()
+{
+    return engine::sqlTableName(data::MaschinenTabelle());
+}
+
+QString kostenSql()
+{
+    return engine::sqlTableName(data::KostenzeilenTabelle());
 }
 
 bool einstellungen(const QString& sqlName)
@@ -208,8 +219,8 @@ struct Import::Lauf {
 
     void maschinenLaden()
     {
-        const engine::TableSchema schema = db.schema(u"KfzStamm.db"_s);
-        for (const QString& ident : keys(u"kfzstamm"_s, schema))
+        const engine::TableSchema schema = db.schema(data::MaschinenTabelle());
+        for (const QString& ident : keys(maschinenSql(), schema))
             maschinenKurz.insert(ident.left(10));
     }
 
@@ -337,24 +348,17 @@ void Import::Lauf::tabelle(QuellTabelle& quelle, const QString& sqlName,
 
     const int identFeld = schema.fieldIndex(u"IdentNummer"_s);
     const int kfzNrFeld = schema.fieldIndex(u"KfzNr"_s);
-    const bool kosten = sqlName == u"kfzvar"_s;
-    const bool maschine = sqlName == u"kfzstamm"_s;
-    QList<int> kostenFelder;
-    int datumFeld = -1, jahrFeld = -1, monatFeld = -1, stundenFeld = -1;
-    if (kosten) {
-        for (const data::Kostenart& art : data::Kostenarten())
-            kostenFelder.append(schema.fieldIndex(art.kostenzeilenFeld));
-        datumFeld = schema.fieldIndex(u"BelegDatum"_s);
-        jahrFeld = schema.fieldIndex(u"Jahr"_s);
-        monatFeld = schema.fieldIndex(u"Monat"_s);
-        stundenFeld = schema.fieldIndex(u"Betriebsstunden"_s);
-    }
+    const bool kosten = sqlName == kostenSql();
+    const bool maschine = sqlName == maschinenSql();
+    const data::Kostenzeilenfelder kostenFelder =
+        kosten ? data::KostenzeilenfelderSuchen(schema) : data::Kostenzeilenfelder();
+    const int stundenFeld = kostenFelder.betriebsstunden;
     if (maschine || kosten || sqlName == u"kfzmonat"_s || sqlName == u"kfzhisto"_s)
         maschinenLaden();
     QSet<QString>* eigeneKeys = unique ? &keys(sqlName, schema) : nullptr;
     QHash<QString, qint64>& eigeneZeilen = schluesselZeile[sqlName];
-    const engine::TableSchema maschinenSchema = db.schema(u"KfzStamm.db"_s);
-    const QSet<QString>* maschinen = &keys(u"kfzstamm"_s, maschinenSchema);
+    const engine::TableSchema maschinenSchema = db.schema(data::MaschinenTabelle());
+    const QSet<QString>* maschinen = &keys(maschinenSql(), maschinenSchema);
     const int maschinenStunden = maschinenSchema.fieldIndex(u"Betriebsstunden"_s);
 
     QVariantList quellWerte;
@@ -394,23 +398,13 @@ void Import::Lauf::tabelle(QuellTabelle& quelle, const QString& sqlName,
             continue;
         }
         if (kosten) {
-            if (!werte[datumFeld].isValid()) {
-                ablehnen(bt(), zeile, anzeige(),
-                         u"Das Belegdatum fehlt; ohne Datum lassen sich die Kosten zeitlich "
-                         "nicht zuordnen."_s);
+            const data::Kostenzeile kz = data::KostenzeileAusWerten(kostenFelder, werte);
+            const data::Kostenzeilenmangel mangel = data::KostenzeilePruefen(kz);
+            if (mangel != data::Kostenzeilenmangel::Keiner) {
+                ablehnen(bt(), zeile, anzeige(), data::KostenzeilenImportGrund(mangel));
                 continue;
             }
-            const auto anzahl = std::count_if(kostenFelder.begin(), kostenFelder.end(),
-                                              [&](int f) { return werte[f].isValid(); });
-            if (anzahl != 1) {
-                ablehnen(bt(), zeile, anzeige(),
-                         anzahl == 0 ? u"Die Zeile enthält keine Kosten."_s
-                                     : u"Die Zeile enthält mehr als eine Kostenart."_s);
-                continue;
-            }
-            const QDate datum = QDate::fromString(werte[datumFeld].toString(), Qt::ISODate);
-            werte[jahrFeld] = u"%1"_s.arg(datum.year(), 4, 10, QLatin1Char('0'));
-            werte[monatFeld] = ::Monatsname(datum.month());
+            data::JahrUndMonatSetzen(kostenFelder, werte, kz.belegDatum);
         }
         if (identFeld >= 0 && !maschine && !maschinen->contains(werte[identFeld].toString())) {
             ablehnen(bt(), zeile, anzeige(),
@@ -480,7 +474,7 @@ void Import::Lauf::tabelle(QuellTabelle& quelle, const QString& sqlName,
             auto m = neueMaschinen.find(werte[identFeld].toString());
             if (m != neueMaschinen.end()) {
                 const int mf = maschinenStunden;
-                if (!m->werte[mf].isValid() || stunden > m->werte[mf].toDouble()) {
+                if (data::StundenSteigen(m->werte[mf], stunden)) {
                     m->werte[mf] = stunden;
                     m->stundenErhoeht = true;
                 }
@@ -553,18 +547,17 @@ void Import::Lauf::einstellungenUebernehmen(QuellTabelle& quelle, const QString&
 
 void Import::Lauf::stundenNachtragen()
 {
-    const engine::TableSchema schema = db.schema(u"KfzStamm.db"_s);
+    const engine::TableSchema schema = db.schema(data::MaschinenTabelle());
     const int feld = schema.fieldIndex(u"Betriebsstunden"_s);
+    // A machine of the import takes the highest reading of its cost lines; its logged check
+    // value is the one of the row as it now stands.
     if (schreiben) {
-        QSqlQuery& q =
-            db.prepared(u"UPDATE kfzstamm SET \"Betriebsstunden\" = ? WHERE rowid = ?"_s);
-        protokoll::Eingefuegt& e = log(u"kfzstamm"_s);
-        for (const NeueMaschine& m : std::as_const(neueMaschinen)) {
+        protokoll::Eingefuegt& e = log(maschinenSql());
+        for (auto it = neueMaschinen.cbegin(); it != neueMaschinen.cend(); ++it) {
+            const NeueMaschine& m = it.value();
             if (!m.stundenErhoeht)
                 continue;
-            q.bindValue(0, m.werte[feld]);
-            q.bindValue(1, m.rowid);
-            db.exec(q);
+            data::BetriebsstundenAnheben(db, it.key(), m.werte[feld].toDouble());
             e.pruefwerte[size_t(m.logIndex)] = protokoll::pruefwert(schema.fields, m.werte);
         }
     }
@@ -573,24 +566,17 @@ void Import::Lauf::stundenNachtragen()
     // its row before is logged, so the undo puts the old reading back.
     qint64 erhoeht = 0;
     for (auto it = alteMaschinenStunden.cbegin(); it != alteMaschinenStunden.cend(); ++it) {
-        QSqlQuery& q = db.prepared(u"SELECT rowid, * FROM kfzstamm WHERE \"IdentNummer\" = ?"_s);
-        q.bindValue(0, it.key());
-        QVariantList vorher;
-        const qint64 rowid = ersteZeile(q, schema.fields.size(), vorher);
-        if (rowid < 0 || (!vorher[feld].isNull() && vorher[feld].toDouble() >= it.value()))
+        const data::Maschinenzeile vorher = data::MaschinenzeileLesen(db, it.key());
+        if (vorher.rowid < 0 || !data::StundenSteigen(vorher.stand(), it.value()))
             continue;
         ++erhoeht;
         if (!schreiben)
             continue;
-        QVariantList nachher = vorher;
+        data::BetriebsstundenAnheben(db, it.key(), it.value());
+        QVariantList nachher = vorher.werte;
         nachher[feld] = it.value();
-        QSqlQuery& u =
-            db.prepared(u"UPDATE kfzstamm SET \"Betriebsstunden\" = ? WHERE rowid = ?"_s);
-        u.bindValue(0, it.value());
-        u.bindValue(1, rowid);
-        db.exec(u);
-        ersetzt.append(
-            {u"kfzstamm"_s, rowid, vorher, protokoll::pruefwert(schema.fields, nachher)});
+        ersetzt.append({maschinenSql(), vorher.rowid, vorher.werte,
+                        protokoll::pruefwert(schema.fields, nachher)});
     }
     if (erhoeht > 0)
         bericht.hinweise << (erhoeht == 1 ? u"Bei einer Maschine des Maschinenparks steigen die "
@@ -684,7 +670,8 @@ ImportBericht Import::lauf(bool schreiben, const Fortschritt& fortschritt)
 
 bool parkIstLeer(Database& db)
 {
-    QSqlQuery& q = db.prepared(u"SELECT EXISTS (SELECT 1 FROM kfzstamm)"_s);
+    QSqlQuery& q =
+        db.prepared(u"SELECT EXISTS (SELECT 1 FROM %1)"_s.arg(Database::quoted(maschinenSql())));
     db.exec(q);
     const bool leer = q.next() && !q.value(0).toBool();
     q.finish();
