@@ -23,6 +23,7 @@ struct Kostenart {
     QString kostenzeilenTitel; ///< built-in caption of the cost-line column (empty: its name)
     QString monatsTitel;       ///< built-in caption of the month-row column: "Reparatur"
     QString fuhrparkTitel;     ///< built-in caption of the work-table column (empty: its name)
+    QString monatsVariable;    ///< the month evaluation card's variable: "VarKostenReparatur"
 };
 
 /// The eight cost kinds in their order: repair, tyres, maintenance, inspection, fuel,

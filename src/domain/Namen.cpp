@@ -30,6 +30,19 @@ QString Namen::freiesFeld(int n) const
     return n >= 1 && n <= int(freieFelder.size()) ? freieFelder[std::size_t(n - 1)] : QString();
 }
 
+QString Namen::kostenBemerkung(int n) const
+{
+    return n >= 1 && n <= int(kostenBemerkungen.size()) ? kostenBemerkungen[std::size_t(n - 1)]
+                                                        : QString();
+}
+
+QString Namen::historienBemerkung(int n) const
+{
+    return n >= 1 && n <= int(historienBemerkungen.size())
+               ? historienBemerkungen[std::size_t(n - 1)]
+               : QString();
+}
+
 Namen namenLesen(engine::Table& allgemein)
 {
     Namen namen;
@@ -45,6 +58,10 @@ Namen namenLesen(engine::Table& allgemein)
         namen.freieTermine[i] = wert(u"NameFreitermin%1"_s.arg(i + 1));
     for (std::size_t i = 0; i < namen.freieFelder.size(); ++i)
         namen.freieFelder[i] = wert(u"NameFreifeld%1"_s.arg(i + 1));
+    for (std::size_t i = 0; i < namen.kostenBemerkungen.size(); ++i) {
+        namen.kostenBemerkungen[i] = wert(u"NameVarKostenBemerkung%1"_s.arg(i + 1));
+        namen.historienBemerkungen[i] = wert(u"NameHistorieBemerkung%1"_s.arg(i + 1));
+    }
     return namen;
 }
 

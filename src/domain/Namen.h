@@ -26,6 +26,10 @@ struct Namen {
     std::array<QString, 3> freieTermine;
     /// NameFreifeld1..10, as typed (possibly empty).
     std::array<QString, 10> freieFelder;
+    /// The remarks of the cost lines (NameVarKostenBemerkung1..3) and of the history rows
+    /// (NameHistorieBemerkung1..3), as typed (possibly empty).
+    std::array<QString, 3> kostenBemerkungen;
+    std::array<QString, 3> historienBemerkungen;
 
     /// The user's name of a cost kind, else its built-in caption ("Reparatur").
     QString kostenart(std::size_t art) const;
@@ -36,6 +40,10 @@ struct Namen {
     QString freierTerminOderStandard(int n) const;
     /// The user's name of free field n (1..10), possibly empty.
     QString freiesFeld(int n) const;
+    /// The user's name of remark n (1..3) of the cost lines, of the history rows; possibly
+    /// empty.
+    QString kostenBemerkung(int n) const;
+    QString historienBemerkung(int n) const;
 };
 
 /// The names of the current row of the general settings table (the data module's

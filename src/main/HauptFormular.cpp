@@ -266,17 +266,18 @@ void THauptFormular::FormCreate()
     AenderungenVerfolgen();
 }
 
-// The captions the user named in the settings; applied once, at creation.
+// The captions the user named in the settings; applied at creation and when the data are
+// read anew. The names stay those of this moment until the next, whatever the settings
+// window stores meanwhile (it asks for a restart).
 void THauptFormular::applySettings()
 {
     if (!DataModule1 || !DataModule1->TTblEinstellungenAllgem->isActive())
         return;
-    engine::Table* sys = DataModule1->TTblEinstellungenAllgem;
-    auto setting = [sys](const QString& name) { return sys->fieldByName(name)->asString(); };
+    namen_ = domain::namenLesen(*DataModule1->TTblEinstellungenAllgem);
     for (int i = 1; i <= 3; ++i)
-        stammdaten_->LabelFreierTermin(i)->setText(setting(u"NameFreitermin%1"_s.arg(i)));
+        stammdaten_->LabelFreierTermin(i)->setText(namen_.freierTermin(i));
     for (int i = 1; i <= 10; ++i)
-        stammdaten_->LblFreifeld(i)->setText(setting(u"NameFreifeld%1"_s.arg(i)));
+        stammdaten_->LblFreifeld(i)->setText(namen_.freiesFeld(i));
 
     auto caption = [](engine::Table* table, const QString& field, const QString& text) {
         if (engine::Field* f = table->findField(field))
@@ -284,7 +285,7 @@ void THauptFormular::applySettings()
     };
     for (int art = 0; art < data::anzahlKostenarten; ++art) {
         const data::Kostenart& kind = data::Kostenarten()[std::size_t(art)];
-        const QString name = setting(kind.namensEinstellung);
+        const QString& name = namen_.kostenarten[std::size_t(art)];
         if (name.isEmpty())
             continue;
         monatsauswertung_->kostenartLabel(art)->setText(name);
@@ -302,9 +303,9 @@ void THauptFormular::applySettings()
     }
     const QStringList bemerkungen{u"Bemerkung"_s, u"Bemerkung2"_s, u"Bemerkung3"_s};
     for (int i = 1; i <= 3; ++i) {
-        if (const QString name = setting(u"NameHistorieBemerkung%1"_s.arg(i)); !name.isEmpty())
+        if (const QString name = namen_.historienBemerkung(i); !name.isEmpty())
             caption(DataModule1->TTblHistorie, u"Reserve%1"_s.arg(i), name);
-        if (const QString name = setting(u"NameVarKostenBemerkung%1"_s.arg(i)); !name.isEmpty())
+        if (const QString name = namen_.kostenBemerkung(i); !name.isEmpty())
             caption(DataModule1->TTblVarKosten, bemerkungen[i - 1], name);
     }
     for (dbui::DBGrid* grid :
@@ -539,7 +540,5 @@ void THauptFormular::kostenSichtAlle()
 
 QString THauptFormular::freierTerminName(int n) const
 {
-    if (!DataModule1)
-        return {};
-    return domain::namenLesen(*DataModule1->TTblEinstellungenAllgem).freierTermin(n);
+    return namen_.freierTermin(n);
 }

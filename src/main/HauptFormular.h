@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Regeln.h"
+#include "domain/Namen.h"
 #include "engine/Filter.h"
 
 #include <QDate>
@@ -73,6 +74,11 @@ public:
     QLabel* TPanelMessage() const;
     QLabel* TPanelFilter() const;
     QLabel* TPaGlobalEdit() const;
+
+    /// The names the settings gave to cost kinds, free appointments, free fields and remarks
+    /// when the window applied them (at creation, and when the data were read anew): the
+    /// captions of this run, and of its prints.
+    const domain::Namen& namen() const { return namen_; }
 
     /// Buttons that are enabled exactly in change mode (registered by the tab pages).
     void addModeBoundButton(QAbstractButton* button);
@@ -202,6 +208,7 @@ private:
     bool schliessenErzwungen_ = false;
     bool datenGeaendert_ = false;
     QMetaObject::Connection aenderungen_;
+    domain::Namen namen_;
 };
 
 // The main window while a Program lives (created by the program block), else null.

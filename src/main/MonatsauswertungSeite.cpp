@@ -110,51 +110,31 @@ void TMonatsauswertungSeite::MonatsauswertungBerechnen()
         throw std::runtime_error(
             u"'%1' ist kein gültiger ganzzahliger Wert"_s.arg(jahrText).toStdString());
 
-    TMonatswerte werte;
-    werte.IdentNummer = DataModule1->TTblMain->fieldByName(u"IdentNummer"_s)->asString();
-    werte.Jahr = quint16(jahr);
-    werte.Monat = quint16(ui->CmbBoxMonatsauswertungMonat->currentIndex() + 1);
-
-    engine::Table& kosten = *DataModule1->TTblVarKosten;
-    std::array<engine::Field*, data::anzahlKostenarten> felder{};
-    for (std::size_t i = 0; i < felder.size(); ++i)
-        felder[i] = kosten.fieldByName(data::Kostenarten()[i].kostenzeilenFeld);
-    engine::Field* datum = kosten.fieldByName(u"BelegDatum"_s);
-    engine::Field* stunden = kosten.fieldByName(u"Betriebsstunden"_s);
-    engine::Field* liter = kosten.fieldByName(u"BenzinLiter"_s);
-    {
-        // the cost grid is not repainted while the walk moves its cursor
-        const engine::ControlsDisabled ruhig(kosten);
-        for (kosten.first(); !kosten.eof(); kosten.next()) {
-            // the highest reading of all lines, whatever their month
-            werte.Betriebsstunden = std::max(werte.Betriebsstunden, stunden->asFloat());
-            const QDate beleg = datum->asDate();
-            if (!beleg.isValid() || beleg.year() != werte.Jahr || beleg.month() != werte.Monat)
-                continue;
-            for (std::size_t i = 0; i < felder.size(); ++i)
-                werte.Kosten[i].addiere(felder[i]->asFloat());
-            werte.Liter += liter->asFloat();
-        }
-    }
-    for (const Festkomma& summe : werte.Kosten)
-        werte.Gesamt += summe;
-    werte.Gueltig = werte.Monat >= 1 && werte.Monat <= 12;
-    werte_ = werte;
+    werte_ = domain::monatswerteBerechnen(
+        *DataModule1->TTblVarKosten,
+        DataModule1->TTblMain->fieldByName(u"IdentNummer"_s)->asString(), jahr,
+        ui->CmbBoxMonatsauswertungMonat->currentIndex() + 1);
     zeigen();
+}
+
+std::optional<domain::Monatswerte> TMonatsauswertungSeite::gezeigteWerte() const
+{
+    return gezeigt_ ? std::optional(werte_) : std::nullopt;
 }
 
 void TMonatsauswertungSeite::zeigen()
 {
-    const std::array<QLabel*, 8> labels{
+    const std::array<QLabel*, data::anzahlKostenarten> labels{
         ui->TLblReparaturKostenMonat,    ui->TLblReifenKostenMonat,   ui->TLblWartungKostenMonat,
         ui->TLblUntersuchungKostenMonat, ui->TLblBenzinKostenMonat,   ui->TLblSonstige1KostenMonat,
         ui->TLblSonstige2KostenMonat,    ui->TLblSonstige3KostenMonat};
     for (std::size_t i = 0; i < labels.size(); ++i)
-        labels[i]->setText(FestkommaText(werte_.Kosten[i]));
-    ui->TLblSummeVarKostenMonat->setText(FestkommaText(werte_.Gesamt));
-    ui->TLblSummeGesamtKostenMonat->setText(FestkommaText(werte_.Gesamt));
-    ui->TLblSummeVerbrauchLiterMonat->setText(FestkommaText(werte_.Liter, 2));
-    ui->TLblSummeBetriebsstunden->setText(FestkommaText(werte_.Betriebsstunden, 0));
+        labels[i]->setText(werte_.kostenText(i));
+    ui->TLblSummeVarKostenMonat->setText(werte_.varKostenSummeText());
+    ui->TLblSummeGesamtKostenMonat->setText(werte_.gesamtKostenSummeText());
+    ui->TLblSummeVerbrauchLiterMonat->setText(werte_.verbrauchLiterText());
+    ui->TLblSummeBetriebsstunden->setText(werte_.betriebsstundenText());
+    gezeigt_ = true;
 }
 
 void TMonatsauswertungSeite::TBtnMonatsauswertungSpeichernClick()

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "data/Festkomma.h"
-#include "data/Kinds.h"
+#include "domain/Monat.h"
 
 #include <QWidget>
-#include <array>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -15,20 +14,6 @@ class THauptFormular;
 namespace Ui {
 class TMonatsauswertungSeite;
 }
-
-/// The figures of the last month evaluation, kept until the next one and stored by
-/// "Speichern". The eight sums are in the order of data::Kostenarten().
-struct TMonatswerte {
-    /// Set by a computation that ran to its end; only such figures can be stored.
-    bool Gueltig = false;
-    QString IdentNummer;
-    quint16 Jahr = 0;
-    quint16 Monat = 0;
-    std::array<Festkomma, data::anzahlKostenarten> Kosten{};
-    Festkomma Gesamt;
-    double Liter = 0;
-    double Betriebsstunden = 0;
-};
 
 /// The tab "Monatsauswertung": one month's sums per cost kind of the current machine, its
 /// litres and the machine's highest hour reading, computed from the cost lines and stored on
@@ -52,8 +37,12 @@ public:
     /// year not in the list leaves no selection.
     void vorwaehlen(int monat, const QString& jahr);
 
-    /// The figures of the last computation (all zero before the first).
-    const TMonatswerte& Monatswerte() const { return werte_; }
+    /// The figures of the last computation (all zero before the first), kept until the next
+    /// one and stored by "Speichern".
+    const domain::Monatswerte& Monatswerte() const { return werte_; }
+    /// The figures the tab shows: those of the last computation that showed any, also when a
+    /// later one stopped for want of a year; none before the first.
+    std::optional<domain::Monatswerte> gezeigteWerte() const;
 
     /// Recomputes the figures of the chosen month from the current machine's cost lines and
     /// shows them. Without a chosen year it stops with the error of an empty whole number and
@@ -76,5 +65,6 @@ private:
 
     std::unique_ptr<Ui::TMonatsauswertungSeite> ui;
     THauptFormular& fenster_;
-    TMonatswerte werte_;
+    domain::Monatswerte werte_;
+    bool gezeigt_ = false;
 };

@@ -6,6 +6,7 @@
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"
+#include "domain/Monat.h"
 #include "main/Drucken.h"
 #include "main/HauptFormular.h"
 #include "ui_MonatsuebersichtSeite.h"
@@ -165,11 +166,14 @@ void TMonatsuebersichtSeite::sichtAnwenden()
 {
     engine::Table* monat = DataModule1->TTblMonatKosten;
     if (itemIndex() == 1) {
-        monat->setFilter(u"AuswJahr = "_s + ui->ComboBoxJahr->currentText());
+        const QString jahr = ui->ComboBoxJahr->currentText();
+        monat->setFilter(u"AuswJahr = "_s + jahr);
         monat->setFiltered(true);
+        jahr_ = jahr.toInt();
     } else {
         monat->setFilter(QString());
         monat->setFiltered(false);
+        jahr_.reset();
     }
 }
 
@@ -210,8 +214,7 @@ void TMonatsuebersichtSeite::MonatsuebersichtSummenZeigen()
 {
     if (!DataModule1 || !DataModule1->TTblMonatKosten->isActive())
         return;
-    DataModule1->MonatsauswertungenSummieren();
-    const TMonatssummen& summen = DataModule1->Monatssummen;
+    const TMonatssummen summen = domain::monatsuebersichtSummen(*DataModule1->TTblMonatKosten);
     for (const Summenspalte& spalte : summenspalten()) {
         QLabel* label = summenLabel(ui->PanSummen, spalte);
         const double wert = spalte.summe(summen);

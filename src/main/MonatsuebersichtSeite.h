@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QComboBox;
@@ -36,6 +37,8 @@ public:
     int itemIndex() const;
     /// Checks the view's item; a change runs RadioGrpSichtClick.
     void setItemIndex(int index);
+    /// The year whose rows the view in force shows; none while it shows every year.
+    std::optional<int> gezeigtesJahr() const { return jahr_; }
     /// Shows `year` in the year box without running its change handler; a year not in the
     /// list leaves no selection.
     void jahrVorwaehlen(const QString& year);
@@ -64,4 +67,5 @@ private:
     std::unique_ptr<Ui::TMonatsuebersichtSeite> ui;
     THauptFormular& fenster_;
     QButtonGroup* sicht_ = nullptr;
+    std::optional<int> jahr_;
 };

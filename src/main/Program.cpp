@@ -2,6 +2,8 @@
 
 #include "main/GuardedTabWidget.h"
 #include "main/HauptFormular.h"
+#include "main/MonatsauswertungSeite.h"
+#include "main/MonatsuebersichtSeite.h"
 
 #include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
@@ -23,7 +25,6 @@
 #include "settings/PasswordDlg.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -209,17 +210,14 @@ DruckQuellen fensterDruckQuellen()
     quellen.terminFenster = TerminFormular;
     quellen.fuhrparkFenster = FuhrparkKostenFormular;
     quellen.einstellungenFenster = EinstellungenFormular;
-    // on the tabs only: the dialogs parented to the main window have controls of the same
-    // names (the fleet window's "ComboBoxJahr")
-    quellen.hauptfensterText = [](const QString& name) {
+    quellen.hauptfensterWerte = [] {
+        HauptfensterWerte werte;
         if (!HauptFormular)
-            return QString();
-        const QWidget* reiter = HauptFormular->PageCtrlMain();
-        if (const auto* label = reiter->findChild<QLabel*>(name))
-            return label->text();
-        if (const auto* box = reiter->findChild<QComboBox*>(name))
-            return box->currentText();
-        return QString();
+            return werte;
+        werte.monatsauswertung = HauptFormular->monatsauswertung()->gezeigteWerte();
+        werte.uebersichtsJahr = HauptFormular->monatsuebersicht()->gezeigtesJahr();
+        werte.namen = HauptFormular->namen();
+        return werte;
     };
     quellen.terminart = [] {
         return TerminFormular ? TerminFormular->TLblTerminart()->text() : QString();

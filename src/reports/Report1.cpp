@@ -144,12 +144,11 @@ void einrichten(int art, const Bericht& bericht, bool jahresfilter)
             t->setMasterFields(u"IdentNummer"_s);
         }
         t->setIndexFieldNames(bericht.index);
-        if (art == 0 && jahresfilter && !DataModule1->TTblMonatKosten->filter().isEmpty()) {
-            const QString jahr = quellen_.hauptfensterText
-                                     ? quellen_.hauptfensterText(u"ComboBoxJahr"_s)
-                                     : QString();
-            t->setFilter(u"AuswJahr = "_s + jahr);
-            t->setFiltered(true);
+        if (art == 0 && jahresfilter) {
+            if (const std::optional<int> jahr = report1::hauptfensterWerte().uebersichtsJahr) {
+                t->setFilter(u"AuswJahr = "_s + QString::number(*jahr));
+                t->setFiltered(true);
+            }
         }
         t->open();
         if (art == 4)

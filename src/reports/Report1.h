@@ -14,7 +14,7 @@
 //   kind project        type  report table (on DataModule1->TTblVar)        parent window
 //   0    Mon_Ueb.lst    list  KfzMonat.db of the current machine, by         main window
 //                             IdentNummer; one year when the overview shows
-//                             one ("AuswJahr = " + the overview's year box)
+//                             one ("AuswJahr = " + HauptfensterWerte's year)
 //   1    Mon_Aus.crd    card  none                                           main window
 //   2    VarKost.lst    list  KfzVar.db of the current machine               main window
 //   4    Stammdat.crd   card  KfzStamm.db, on the current machine            main window
@@ -35,7 +35,8 @@
 //   kind 4  variables: report-table variables (the current machine), title variables of the
 //                      machine fields
 //   kind 5  variables: machine variables, "Terminart" (the due list's heading)
-//           fields:    report-table fields, "NameFreierTermin1".."3", title fields
+//           fields:    report-table fields, "NameFreierTermin1".."3" (the user's names of the
+//                      free appointments, as typed), title fields
 //   kind 6  variables: machine variables, "DatabaseName" ("KfzHisto.db")
 //           fields:    report-table fields, title fields
 //   kind 7  variables: none (an empty list, so nothing of an earlier run shows)
@@ -46,17 +47,25 @@
 //           fields:    report-table fields, title fields
 //
 // Machine variables: one per field of DataModule1->TTblMain, named like the field. The
-// month-evaluation variables are "MonatMonatsauswertung", "JahrMonatsauswertung",
-// "VarKostenReparatur", "VarKostenReifen", "VarKostenWartung", "VarKostenUntersuchung",
-// "VarKostenBenzin", "VarKostenSonstige1".."3", "VarKostenSumme", "GesamtKostenSumme",
-// "VerbrauchLiterMonat", "SummeBetriebsstunden", as the tab "Monatsauswertung" shows them.
+// month-evaluation variables are the figures the tab "Monatsauswertung" shows
+// (HauptfensterWerte::monatsauswertung, as domain::Monatswerte's texts), in this order:
+//
+//   "MonatMonatsauswertung"  "März"            "VarKostenSumme"        "1476,17"
+//   "JahrMonatsauswertung"   "2004"            "GesamtKostenSumme"     "1476,17"
+//   "VarKostenReparatur" ..  "120,45" (the     "VerbrauchLiterMonat"   "30,25"
+//   "VarKostenSonstige3"     eight kinds, as   "SummeBetriebsstunden"  "1250"
+//                            data::Kostenart::monatsVariable names them)
+//
+// (the user's decimal separator, no grouping: the project's formats give the printed form),
+// all empty while the tab shows no figures.
 //
 // Titles: "Titel.<Feldname>" holds the column title a user knows for a field: the name the
 // settings give to a cost kind ("Titel.ReparaturKosten" = "Reparatur Fremdfirma"), a remark,
-// a free field or a free appointment, else the field's display label ("Titel.AuswMonatText" =
-// "Monat"). List kinds get one title field per report-table field; the cards kinds 1 and 4
-// get title variables. Titles and the free appointments' names are defined once per run and
-// not refreshed per row; they always come after the sets above, which keep their order.
+// a free field or a free appointment (HauptfensterWerte::namen), else the field's display
+// label ("Titel.AuswMonatText" = "Monat"). List kinds get one title field per report-table
+// field; the cards kinds 1 and 4 get title variables. Titles and the free appointments' names
+// are defined once per run and not refreshed per row; they always come after the sets above,
+// which keep their order.
 //
 // A list run walks the report table from its first row and hands each row's fields to the
 // engine, but only those the project uses. A row the engine reports as "page full" is handed
@@ -72,14 +81,29 @@
 // of the rows then reaches the caller (the general error box), and a job the engine had
 // begun is ended first. Without an engine, nothing is printed.
 
+#include "domain/Monat.h"
+#include "domain/Namen.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace reportengine {
 class ReportEngine;
 }
+
+/// What the main window shows that its prints take over, as values.
+struct HauptfensterWerte {
+    /// The figures the tab "Monatsauswertung" shows (kind 1); none before its first
+    /// computation.
+    std::optional<domain::Monatswerte> monatsauswertung;
+    /// The year whose rows the month overview shows (kind 0); none while it shows every year.
+    std::optional<int> uebersichtsJahr;
+    /// The names the windows go by: titles, and the free appointments of kinds 5 and 7.
+    domain::Namen namen;
+};
 
 /// What the driver reads from the windows, without knowing them: the program block fills it
 /// in, tests give their own values.
@@ -92,10 +116,9 @@ struct DruckQuellen {
     /// The settings window, parent of the designer; the main window when unset.
     QPointer<QObject> einstellungenFenster;
 
-    /// The text a control of the main window shows, by its object name: a label's caption or
-    /// a combo box's current text ("TLblReparaturKostenMonat", "ComboBoxJahr",
-    /// "LabelFreierTermin1"). Unset or unknown: empty.
-    std::function<QString(const QString& steuerelement)> hauptfensterText;
+    /// The main window's values, asked anew for each set of variables and fields. Unset: no
+    /// figures, every year, and the names as the settings table holds them now.
+    std::function<HauptfensterWerte()> hauptfensterWerte;
     /// The heading of the due list (TLblTerminart).
     std::function<QString()> terminart;
     /// The fleet window's period caption, with the filter in force when there is one.

@@ -4,6 +4,7 @@
 // callers of the driver (see Report1.h).
 
 #include "reportengine/ReportEngine.h"
+#include "reports/Report1.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -52,6 +53,10 @@ public:
 private:
     bool sanduhr_;
 };
+
+/// What the main window shows now (DruckQuellen::hauptfensterWerte), or without one the
+/// names of the settings table and nothing else.
+HauptfensterWerte hauptfensterWerte();
 
 /// A field's plain text as the engine gets it, cut to maxInhaltLaenge.
 QString inhalt(const engine::Field& feld);

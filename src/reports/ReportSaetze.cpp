@@ -1,7 +1,11 @@
-// The variables and fields each report kind hands to the druckwerk, and the column titles.
+// The variables and fields each report kind hands to the druckwerk, and the column titles:
+// from the tables and from the values the windows hand over (DruckQuellen), never from their
+// controls.
 
 #include "data/DataMod.h"
 #include "data/Kinds.h"
+#include "domain/Monat.h"
+#include "domain/Namen.h"
 #include "engine/Table.h"
 #include "engine/Types.h"
 #include "reports/Report1.h"
@@ -23,68 +27,34 @@ bool gleicherName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QString hauptfensterText(const QString& steuerelement)
-{
-    const auto& text = druckQuellen().hauptfensterText;
-    return text ? text(steuerelement) : QString();
-}
-
-// The month-evaluation variables in their order, each with the control whose text it takes.
-const QList<std::pair<QString, QString>>& monatsauswertungsQuellen()
-{
-    static const QList<std::pair<QString, QString>> quellen{
-        {u"MonatMonatsauswertung"_s, u"CmbBoxMonatsauswertungMonat"_s},
-        {u"JahrMonatsauswertung"_s, u"CmbBoxMonatsauswertungJahr"_s},
-        {u"VarKostenReparatur"_s, u"TLblReparaturKostenMonat"_s},
-        {u"VarKostenReifen"_s, u"TLblReifenKostenMonat"_s},
-        {u"VarKostenWartung"_s, u"TLblWartungKostenMonat"_s},
-        {u"VarKostenUntersuchung"_s, u"TLblUntersuchungKostenMonat"_s},
-        {u"VarKostenBenzin"_s, u"TLblBenzinKostenMonat"_s},
-        {u"VarKostenSonstige1"_s, u"TLblSonstige1KostenMonat"_s},
-        {u"VarKostenSonstige2"_s, u"TLblSonstige2KostenMonat"_s},
-        {u"VarKostenSonstige3"_s, u"TLblSonstige3KostenMonat"_s},
-        {u"VarKostenSumme"_s, u"TLblSummeVarKostenMonat"_s},
-        {u"GesamtKostenSumme"_s, u"TLblSummeGesamtKostenMonat"_s},
-        {u"VerbrauchLiterMonat"_s, u"TLblSummeVerbrauchLiterMonat"_s},
-        {u"SummeBetriebsstunden"_s, u"TLblSummeBetriebsstunden"_s}};
-    return quellen;
-}
-
-// The settings field in which the user names this field of that table; empty when none does.
-QString namensEinstellung(const QString& tabelle, const QString& feld)
+// The user's name for this field of that table, from the names in force; empty when the
+// user gave none or none is asked of the user for it.
+QString benutzerName(const domain::Namen& namen, const QString& tabelle, const QString& feld)
 {
     const QString sql = engine::sqlTableName(tabelle);
-    for (const data::Kostenart& art : data::Kostenarten()) {
-        const QString& kostenFeld = sql == u"kfzvar"_s     ? art.kostenzeilenFeld
-                                    : sql == u"kfzmonat"_s ? art.monatsFeld
-                                    : sql == u"kfzfukst"_s ? art.fuhrparkFeld
+    for (std::size_t art = 0; art < data::Kostenarten().size(); ++art) {
+        const data::Kostenart& kostenart = data::Kostenarten()[art];
+        const QString& kostenFeld = sql == u"kfzvar"_s     ? kostenart.kostenzeilenFeld
+                                    : sql == u"kfzmonat"_s ? kostenart.monatsFeld
+                                    : sql == u"kfzfukst"_s ? kostenart.fuhrparkFeld
                                                            : QString();
         if (!kostenFeld.isEmpty() && gleicherName(feld, kostenFeld))
-            return art.namensEinstellung;
+            return namen.kostenarten[art];
     }
     for (int n = 1; n <= 10; ++n) {
         if (n <= 3) {
             const QString bemerkung = n == 1 ? u"Bemerkung"_s : u"Bemerkung%1"_s.arg(n);
             if (sql == u"kfzvar"_s && gleicherName(feld, bemerkung))
-                return u"NameVarKostenBemerkung%1"_s.arg(n);
+                return namen.kostenBemerkung(n);
             if (sql == u"kfzhisto"_s && gleicherName(feld, u"Reserve%1"_s.arg(n)))
-                return u"NameHistorieBemerkung%1"_s.arg(n);
+                return namen.historienBemerkung(n);
             if (gleicherName(feld, u"FreierTermin%1"_s.arg(n)))
-                return u"NameFreitermin%1"_s.arg(n);
+                return namen.freierTermin(n);
         }
         if (gleicherName(feld, u"Freifeld%1"_s.arg(n)))
-            return u"NameFreifeld%1"_s.arg(n);
+            return namen.freiesFeld(n);
     }
     return {};
-}
-
-QString einstellung(const QString& name)
-{
-    const engine::Table* allgemein = DataModule1->TTblEinstellungenAllgem;
-    if (name.isEmpty() || !allgemein->isActive())
-        return {};
-    const engine::Field* feld = allgemein->findField(name);
-    return feld && !feld->isNull() ? feld->asString() : QString();
 }
 
 // The data module's component that shows this table in a window.
@@ -100,9 +70,9 @@ const engine::Table* fensterTabelle(const QString& tabelle)
 }
 
 // The title a window shows for a field: the user's name for it, else its display label.
-QString titel(const QString& tabelle, const QString& feld)
+QString titel(const domain::Namen& namen, const QString& tabelle, const QString& feld)
 {
-    if (const QString name = einstellung(namensEinstellung(tabelle, feld)); !name.isEmpty())
+    if (const QString name = benutzerName(namen, tabelle, feld); !name.isEmpty())
         return name;
     if (const engine::Table* t = fensterTabelle(tabelle)) {
         if (t->isActive()) {
@@ -130,11 +100,12 @@ void alleFelder(ReportEngine& druckwerk, const engine::Table& tabelle, Definiere
 }
 
 // A title for every field of a table.
-void alleTitel(ReportEngine& druckwerk, const engine::Table& tabelle, Definieren definieren)
+void alleTitel(ReportEngine& druckwerk, const domain::Namen& namen, const engine::Table& tabelle,
+               Definieren definieren)
 {
     for (int i = 0; i < tabelle.fieldCount(); ++i) {
         const QString name = tabelle.field(i)->fieldName();
-        (druckwerk.*definieren)(titelPraefix + name, titel(tabelle.tableName(), name));
+        (druckwerk.*definieren)(titelPraefix + name, titel(namen, tabelle.tableName(), name));
     }
 }
 
@@ -148,24 +119,37 @@ void benutzteFelder(ReportEngine& druckwerk, const engine::Table& tabelle, Defin
     }
 }
 
-void monatsauswertungsVariablen(ReportEngine& druckwerk)
+// The figures the tab shows, each as its text; every one empty while it shows none.
+void monatsauswertungsVariablen(ReportEngine& druckwerk,
+                                const std::optional<domain::Monatswerte>& werte)
 {
-    for (const auto& [variable, steuerelement] : monatsauswertungsQuellen())
-        druckwerk.defineVariable(variable, hauptfensterText(steuerelement));
+    auto definieren = [&](const QString& variable, auto text) {
+        druckwerk.defineVariable(variable, werte ? text(*werte) : QString());
+    };
+    using W = domain::Monatswerte;
+    definieren(u"MonatMonatsauswertung"_s, [](const W& w) { return w.monatText(); });
+    definieren(u"JahrMonatsauswertung"_s, [](const W& w) { return w.jahrText(); });
+    for (std::size_t art = 0; art < data::Kostenarten().size(); ++art)
+        definieren(data::Kostenarten()[art].monatsVariable,
+                   [art](const W& w) { return w.kostenText(art); });
+    definieren(u"VarKostenSumme"_s, [](const W& w) { return w.varKostenSummeText(); });
+    definieren(u"GesamtKostenSumme"_s, [](const W& w) { return w.gesamtKostenSummeText(); });
+    definieren(u"VerbrauchLiterMonat"_s, [](const W& w) { return w.verbrauchLiterText(); });
+    definieren(u"SummeBetriebsstunden"_s, [](const W& w) { return w.betriebsstundenText(); });
 }
 
-void freieTerminNamen(ReportEngine& druckwerk)
+void freieTerminNamen(ReportEngine& druckwerk, const domain::Namen& namen)
 {
     for (int n = 1; n <= 3; ++n)
-        druckwerk.defineField(u"NameFreierTermin%1"_s.arg(n),
-                              hauptfensterText(u"LabelFreierTermin%1"_s.arg(n)));
+        druckwerk.defineField(u"NameFreierTermin%1"_s.arg(n), namen.freierTermin(n));
 }
 
-void kostenartenTitelVariablen(ReportEngine& druckwerk)
+void kostenartenTitelVariablen(ReportEngine& druckwerk, const domain::Namen& namen)
 {
     const QString monate = DataModule1->TTblMonatKosten->tableName();
     for (const data::Kostenart& art : data::Kostenarten())
-        druckwerk.defineVariable(titelPraefix + art.monatsFeld, titel(monate, art.monatsFeld));
+        druckwerk.defineVariable(titelPraefix + art.monatsFeld,
+                                 titel(namen, monate, art.monatsFeld));
 }
 
 QString quellenText(const std::function<QString()>& quelle)
@@ -174,6 +158,16 @@ QString quellenText(const std::function<QString()>& quelle)
 }
 
 } // namespace
+
+HauptfensterWerte hauptfensterWerte()
+{
+    if (const auto& werte = druckQuellen().hauptfensterWerte)
+        return werte();
+    HauptfensterWerte ohneFenster;
+    if (DataModule1)
+        ohneFenster.namen = domain::namenLesen(*DataModule1->TTblEinstellungenAllgem);
+    return ohneFenster;
+}
 
 QString inhalt(const engine::Field& feld)
 {
@@ -188,6 +182,7 @@ void variablenDefinieren(ReportEngine& druckwerk, int art)
     const engine::Table* tabelle = lauf().tabelle;
     const engine::Table& maschinen = *DataModule1->TTblMain;
     constexpr Definieren variable = &ReportEngine::defineVariable;
+    const HauptfensterWerte werte = hauptfensterWerte();
     druckwerk.defineVariableStart();
     switch (art) {
     case 0:
@@ -195,9 +190,9 @@ void variablenDefinieren(ReportEngine& druckwerk, int art)
         break;
     case 1:
         alleFelder(druckwerk, maschinen, variable);
-        monatsauswertungsVariablen(druckwerk);
-        alleTitel(druckwerk, maschinen, variable);
-        kostenartenTitelVariablen(druckwerk);
+        monatsauswertungsVariablen(druckwerk, werte.monatsauswertung);
+        alleTitel(druckwerk, werte.namen, maschinen, variable);
+        kostenartenTitelVariablen(druckwerk, werte.namen);
         break;
     case 2:
     case 6:
@@ -206,7 +201,7 @@ void variablenDefinieren(ReportEngine& druckwerk, int art)
         break;
     case 4:
         alleFelder(druckwerk, *tabelle, variable);
-        alleTitel(druckwerk, maschinen, variable);
+        alleTitel(druckwerk, werte.namen, maschinen, variable);
         break;
     case 5:
         alleFelder(druckwerk, maschinen, variable);
@@ -228,11 +223,12 @@ void felderDefinieren(ReportEngine& druckwerk, int art)
     if (!tabelle || lauf().typ != reportengine::ProjectType::List)
         return;
     constexpr Definieren feld = &ReportEngine::defineField;
+    const domain::Namen namen = hauptfensterWerte().namen;
     druckwerk.defineFieldStart();
     alleFelder(druckwerk, *tabelle, feld);
     if (art == 5 || art == 7)
-        freieTerminNamen(druckwerk);
-    alleTitel(druckwerk, *tabelle, feld);
+        freieTerminNamen(druckwerk, namen);
+    alleTitel(druckwerk, namen, *tabelle, feld);
 }
 
 void felderAuffrischen(ReportEngine& druckwerk, const engine::Table& tabelle)

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -269,6 +270,34 @@ TEST(Cli, PrintsTheCostLinesOfTheChosenMachineAndLeavesTheDataAlone)
     // a reading command changes no row and makes no automatic backup at its end
     EXPECT_EQ(park.inhalt(), vorher);
     EXPECT_FALSE(QFileInfo::exists(park.pfad(u"Sicherung"_s)));
+}
+
+// The month evaluation as the tab computes it and the card prints it: BAG-001's line of
+// March 2024 (repair 100,50), not its line of May 2025, nor BAG-002's.
+TEST(Cli, PrintsTheMonthEvaluationOfTheChosenMonth)
+{
+    Park park;
+    const QString pdf = park.pfad(u"monat.pdf"_s);
+    const Lauf l = park.lauf({u"report"_s, u"1"_s, u"--machine"_s, u"BAG-001"_s, u"--year"_s,
+                              u"2024"_s, u"--month"_s, u"3"_s, u"--pdf"_s, pdf});
+    ASSERT_EQ(l.code, 0) << qPrintable(l.err);
+    const QString text = testutil::pdfText(pdf);
+    EXPECT_TRUE(text.contains(u"BAG-001"_s)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(u"März 2024"_s)) << qPrintable(text);
+    // each line of the card as "title  figure"
+    QMap<QString, QString> zeilen;
+    for (const QString& zeile : text.split(u'\n')) {
+        const QStringList teile = zeile.trimmed().split(QRegularExpression(u"\\s{2,}"_s));
+        if (teile.size() == 2)
+            zeilen.insert(teile[0], teile[1]);
+    }
+    EXPECT_EQ(zeilen.value(u"Summe variable Kosten"_s), u"100,50"_s) << qPrintable(text);
+    EXPECT_EQ(zeilen.value(u"Gesamtkosten"_s), u"100,50"_s) << qPrintable(text);
+    EXPECT_EQ(zeilen.value(u"Verbrauch"_s), u"0,00 L"_s) << qPrintable(text);
+    // the repair line and the two totals
+    EXPECT_EQ(text.count(u"100,50"_s), 3) << qPrintable(text);
+    for (const QString& fremd : {u"200,00"_s, u"300,50"_s, u"999,00"_s})
+        EXPECT_FALSE(text.contains(fremd)) << qPrintable(fremd) << "\n" << qPrintable(text);
 }
 
 TEST(Cli, PrintsTheDueListAndTheFleetCostsThroughTheirWindowsWithoutADisplay)

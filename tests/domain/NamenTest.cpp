@@ -1,7 +1,7 @@
 // The names the settings give: the user's where there is one, the built-in ones otherwise.
 
-#include "data/DataFixture.h"
 #include "domain/Namen.h"
+#include "data/DataFixture.h"
 
 #include "engine/Table.h"
 
@@ -18,6 +18,8 @@ TEST_F(NamenTest, TheUsersNamesWinAndEmptyOnesKeepTheBuiltInCaptions)
     allgemein.fieldByName(u"NameFreitermin2"_s)->setAsString(u"   "_s);
     allgemein.fieldByName(u"NameFreitermin3"_s)->setAsString(QString());
     allgemein.fieldByName(u"NameFreifeld10"_s)->setAsString(u"Fahrgestellnummer"_s);
+    allgemein.fieldByName(u"NameVarKostenBemerkung2"_s)->setAsString(u"Baustelle"_s);
+    allgemein.fieldByName(u"NameHistorieBemerkung3"_s)->setAsString(u"Werkstatt"_s);
     allgemein.post();
 
     const domain::Namen namen = domain::namenLesen(allgemein);
@@ -31,8 +33,13 @@ TEST_F(NamenTest, TheUsersNamesWinAndEmptyOnesKeepTheBuiltInCaptions)
     EXPECT_EQ(namen.freierTerminOderStandard(3), u"Freier Termin3"_s);
     EXPECT_EQ(namen.freiesFeld(10), u"Fahrgestellnummer"_s);
     EXPECT_EQ(namen.freiesFeld(11), QString());
+    EXPECT_EQ(namen.kostenBemerkung(2), u"Baustelle"_s);
+    EXPECT_EQ(namen.historienBemerkung(3), u"Werkstatt"_s);
+    EXPECT_EQ(namen.historienBemerkung(2), u"Bemerkung2"_s); // as a new installation names it
+    EXPECT_EQ(namen.kostenBemerkung(4), QString());
 
     allgemein.close();
     const domain::Namen zu = domain::namenLesen(allgemein);
-    EXPECT_EQ(zu.kostenart(0), data::Kostenarten()[0].monatsTitel) << "a closed table names nothing";
+    EXPECT_EQ(zu.kostenart(0), data::Kostenarten()[0].monatsTitel)
+        << "a closed table names nothing";
 }

@@ -28,8 +28,9 @@ using dbui::MessageKind;
 
 class DruckTest : public MainWindowTest {
 protected:
-    // Machine LEER without any rows, machine VOLL with a cost line, a history row and month
-    // rows of 2003 and 2004; read mode; a scripted engine behind the driver.
+    // Machine LEER without any rows, machine VOLL with a cost line (05.03.2004: repair 12,35,
+    // fuel 40,10 for 25,5 litres, 1200 hours), a history row and month rows of 2003 and 2004;
+    // read mode; a scripted engine behind the driver.
     void starten()
     {
         start([](TDataModule1& dm) {
@@ -43,6 +44,10 @@ protected:
             kosten.append();
             kosten.fieldByName(u"BelegDatum"_s)->setAsDate(QDate(2004, 3, 5));
             kosten.fieldByName(u"BelegNummer"_s)->setAsString(u"K1"_s);
+            kosten.fieldByName(u"ReparaturKosten"_s)->setAsFloat(12.35);
+            kosten.fieldByName(u"Benzinkosten"_s)->setAsFloat(40.1);
+            kosten.fieldByName(u"BenzinLiter"_s)->setAsFloat(25.5);
+            kosten.fieldByName(u"Betriebsstunden"_s)->setAsFloat(1200);
             kosten.post();
             dm.TTblHistorie->insertRecord({u"VOLL"_s, QDate(2004, 1, 1), 0, {}, {}, {}, {}});
             for (const QString& jahr : {u"2003"_s, u"2004"_s})
@@ -180,24 +185,51 @@ TEST_F(DruckTest, DieStammdatenDruckenDieseOderAlleMaschinen)
     EXPECT_EQ(engine.rowsPrinted(), (QStringList{u"LEER"_s, u"VOLL"_s}));
     // the user's name of the first free appointment, as the tab shows it
     EXPECT_EQ(engine.fields.value(u"NameFreierTermin1"_s), u"Kranprüfung"_s);
+    EXPECT_EQ(engine.fields.value(u"Titel.FreierTermin1"_s), u"Kranprüfung"_s);
+
+    // a name stored in the settings meanwhile takes effect at the next start, in the tab's
+    // caption and in the print alike
+    setSetting(DataModule1->TTblEinstellungenAllgem, u"NameFreitermin1"_s, u"Abgasprüfung"_s);
+    engine.calls.clear();
+    knopf(u"TBitBtnStammdatenDrucken"_s)->click();
+    EXPECT_EQ(window().stammdaten()->LabelFreierTermin(1)->text(), u"Kranprüfung"_s);
+    EXPECT_EQ(engine.fields.value(u"NameFreierTermin1"_s), u"Kranprüfung"_s);
+    EXPECT_EQ(engine.fields.value(u"Titel.FreierTermin1"_s), u"Kranprüfung"_s);
 }
 
 TEST_F(DruckTest, DerDruckZeigtWasDieReiterZeigen)
 {
     starten();
     gehe(u"VOLL"_s);
+    const GermanNumbers deutsch;
     tab(window().TabMonatsAuswertung());
+    TMonatsauswertungSeite& auswertung = *window().monatsauswertung();
+    auswertung.vorwaehlen(3, u"2004"_s);
+    auswertung.TBtnMonatsauswertungBerechnen()->click();
+    const QStringList variablen{
+        u"MonatMonatsauswertung"_s, u"JahrMonatsauswertung"_s, u"VarKostenReparatur"_s,
+        u"VarKostenReifen"_s,       u"VarKostenBenzin"_s,      u"VarKostenSumme"_s,
+        u"GesamtKostenSumme"_s,     u"VerbrauchLiterMonat"_s,  u"SummeBetriebsstunden"_s};
+    auto gedruckt = [&] {
+        QStringList werte;
+        for (const QString& name : variablen)
+            werte << engine.variables.value(name);
+        return werte;
+    };
+    const QStringList maerz{u"März"_s,  u"2004"_s,  u"12,35"_s, u"0,00"_s, u"40,10"_s,
+                            u"52,45"_s, u"52,45"_s, u"25,50"_s, u"1200"_s};
     knopf(u"TBitBtnMonatsauswertungDrucken"_s)->click();
-    const TMonatsauswertungSeite& auswertung = *window().monatsauswertung();
-    EXPECT_EQ(engine.variables.value(u"MonatMonatsauswertung"_s),
-              auswertung.CmbBoxMonatsauswertungMonat()->currentText());
-    EXPECT_EQ(engine.variables.value(u"JahrMonatsauswertung"_s),
-              auswertung.CmbBoxMonatsauswertungJahr()->currentText());
-    EXPECT_FALSE(engine.variables.value(u"JahrMonatsauswertung"_s).isEmpty());
-    EXPECT_EQ(engine.variables.value(u"VarKostenReparatur"_s),
-              find<QLabel>(u"TLblReparaturKostenMonat"_s)->text());
-    EXPECT_EQ(engine.variables.value(u"SummeBetriebsstunden"_s),
-              find<QLabel>(u"TLblSummeBetriebsstunden"_s)->text());
+    EXPECT_EQ(gedruckt(), maerz);
+
+    // a computation stopped for want of a year leaves the figures on the tab, and the print
+    // names the month they belong to
+    dialogs_.messages.clear();
+    auswertung.CmbBoxMonatsauswertungJahr()->setCurrentIndex(-1);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Error);
+    engine.calls.clear();
+    knopf(u"TBitBtnMonatsauswertungVorschau"_s)->click();
+    EXPECT_EQ(gedruckt(), maerz);
 
     // the overview as it shows: all years, then one
     tab(window().TabMonatsuebersicht());

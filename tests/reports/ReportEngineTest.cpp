@@ -3,6 +3,8 @@
 
 #include "ReportFixture.h"
 
+#include "data/Monatsbeispiel.h"
+#include "domain/Monat.h"
 #include "reportengine/Engine.h"
 
 #include <QFile>
@@ -147,10 +149,7 @@ TEST_F(ReportEngineTest, JedeArtDrucktIhreDatenMitDemEingebautenProjektAlsPdf)
              {u"Info"_s, u"Mobilbagger"_s},
              {u"ReparaturKosten"_s, 1234.5},
              {u"GesamtKosten"_s, 1234.5}}});
-    texte = {{u"CmbBoxMonatsauswertungMonat"_s, u"März"_s},
-             {u"CmbBoxMonatsauswertungJahr"_s, u"2004"_s},
-             {u"TLblReparaturKostenMonat"_s, u"1234,50"_s},
-             {u"TLblSummeVarKostenMonat"_s, u"1234,50"_s}};
+    fenster.monatsauswertung = domain::monatswerteBerechnen(u"B-101"_s, 2004, 3);
 
     const struct {
         int art;
@@ -186,4 +185,46 @@ TEST_F(ReportEngineTest, JedeArtDrucktIhreDatenMitDemEingebautenProjektAlsPdf)
             QFile::copy(fenster_.options.fileName, ablage + u"/art%1.pdf"_s.arg(fall.art));
         erwarteAufgeraeumt();
     }
+}
+
+// The month evaluation card of the month worked out by hand (data/Monatsbeispiel.h), printed
+// by the built-in project: each kind's sum beside its title, the two totals, the litres and
+// the highest reading, in the German forms of the card's formats.
+TEST_F(ReportEngineTest, DieMonatsauswertungDrucktDieSummenDesMonats)
+{
+    einstellung(u"NameReparaturkosten"_s, u"Reparatur extern"_s);
+    maschinen({u"B-101"_s});
+    monatsbeispiel::kostenzeilenSchreiben();
+    fenster.monatsauswertung = domain::monatswerteBerechnen(u"B-101"_s, 2004, 3);
+    fenster_.options.fileName = install_.dir() + u"/monat.pdf"_s;
+
+    ReportDrucken(1, 1);
+    ASSERT_TRUE(dialogs_.messages.isEmpty()) << qPrintable(dialogs_.messageTexts().join(u'\n'));
+    ASSERT_TRUE(fenster_.errors.isEmpty()) << qPrintable(fenster_.errors.join(u'\n'));
+    const QString text = pdfText(fenster_.options.fileName);
+
+    // each line of the card as "title  figure"
+    QMap<QString, QString> zeilen;
+    for (const QString& zeile : text.split(u'\n')) {
+        const QStringList teile = zeile.trimmed().split(QRegularExpression(u"\\s{2,}"_s));
+        if (teile.size() == 2)
+            zeilen.insert(teile[0], teile[1]);
+    }
+    const QList<std::pair<QString, QString>> erwartet{
+        {u"Reparatur extern"_s, u"120,45"_s},
+        {u"Reifen"_s, u"1.310,05"_s},
+        {u"Wartung"_s, u"0,00"_s},
+        {u"Benzin"_s, u"45,67"_s},
+        {u"Summe variable Kosten"_s, u"1.476,17"_s},
+        {u"Gesamtkosten"_s, u"1.476,17"_s},
+        {u"Verbrauch"_s, u"30,25 L"_s},
+        {u"Betriebsstunden (höchster Zählerstand)"_s, u"1.250"_s},
+    };
+    for (const auto& [titel, figur] : erwartet)
+        EXPECT_EQ(zeilen.value(titel), figur) << qPrintable(titel) << "\n" << qPrintable(text);
+    EXPECT_TRUE(text.contains(u"März 2004"_s)) << qPrintable(text);
+    // neither April's line, nor March 2003's, nor the other machine's
+    for (const QString& fremd : {u"999,99"_s, u"50,00"_s, u"500,00"_s, u"1.120,44"_s})
+        EXPECT_FALSE(text.contains(fremd)) << qPrintable(fremd) << "\n" << qPrintable(text);
+    erwarteAufgeraeumt();
 }

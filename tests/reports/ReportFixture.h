@@ -3,6 +3,7 @@
 #include "data/DataMod.h"
 #include "data/Layouts.h"
 #include "dbui/testing/ScriptedDialogs.h"
+#include "domain/Namen.h"
 #include "engine/Table.h"
 #include "reports/Report1.h"
 #include "reports/ScriptedEngine.h"
@@ -19,8 +20,9 @@
 using namespace Qt::StringLiterals;
 
 // A fresh installation with the data module, the scripted dialogs, a scripted engine behind
-// the driver and stand-ins for the windows: `texte` holds what the main window shows, by
-// control name.
+// the driver and stand-ins for the windows: `fenster` holds the values the main window shows
+// (its names are read from the settings table at each run, as a main window that applied
+// them anew).
 class ReportTest : public ::testing::Test {
 protected:
     using Werte = QList<std::pair<QString, QVariant>>;
@@ -34,7 +36,11 @@ protected:
         quellen.terminFenster = &terminFenster;
         quellen.fuhrparkFenster = &fuhrparkFenster;
         quellen.einstellungenFenster = &einstellungenFenster;
-        quellen.hauptfensterText = [this](const QString& name) { return texte.value(name); };
+        quellen.hauptfensterWerte = [this] {
+            HauptfensterWerte werte = fenster;
+            werte.namen = domain::namenLesen(*dm().TTblEinstellungenAllgem);
+            return werte;
+        };
         quellen.terminart = [] { return u"Fällige TÜV-Termine"_s; };
         quellen.fuhrparkZeitraum = [] { return u"Auswertungszeitraum: Jahr 2004"_s; };
         setDruckQuellen(quellen);
@@ -112,7 +118,7 @@ protected:
     dbui::ScopedScriptedDialogs dialogs_;
     testutil::ScriptedEngine engine;
     QObject hauptFenster, terminFenster, fuhrparkFenster, einstellungenFenster;
-    QMap<QString, QString> texte;
+    HauptfensterWerte fenster;
     std::unique_ptr<TDataModule1> module_;
 };
 

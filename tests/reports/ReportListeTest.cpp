@@ -295,7 +295,7 @@ TEST_F(ReportListeTest, DieNamenDerFreienTermineUndDieTitelWerdenNichtAufgefrisc
 {
     zeilen(u"KestrovaPriv"_s, u"Termine.db"_s,
            {{{u"IdentNummer"_s, u"A"_s}}, {{u"IdentNummer"_s, u"B"_s}}});
-    texte[u"LabelFreierTermin1"_s] = u"Kranprüfung"_s;
+    einstellung(u"NameFreitermin1"_s, u"Kranprüfung"_s);
     engine.rowKey = u"IdentNummer"_s;
     ReportDrucken(5, 1);
     EXPECT_EQ(engine.rowsPrinted(), (QStringList{u"A"_s, u"B"_s}));
@@ -328,19 +328,19 @@ TEST_F(ReportListeTest, DieMonatsuebersichtDrucktDasJahrDasDerReiterZeigt)
              {u"AuswMonatText"_s, u"März"_s}}});
     engine.rowKey = u"AuswMonatText"_s;
     engine::Table& uebersicht = *dm().TTblMonatKosten;
-    texte[u"ComboBoxJahr"_s] = u"2004"_s;
 
     ReportDrucken(0, 1); // the overview shows every year
     EXPECT_EQ(engine.rowsPrinted(), (QStringList{u"Januar"_s, u"Februar"_s, u"März"_s}));
 
     uebersicht.setFilter(u"AuswJahr = 2004"_s);
     uebersicht.setFiltered(true);
+    fenster.uebersichtsJahr = 2004;
     engine.calls.clear();
     ReportDrucken(0, 2);
     EXPECT_EQ(engine.rowsPrinted(), (QStringList{u"Februar"_s, u"März"_s}));
 
-    // the year is the one of the year box
-    texte[u"ComboBoxJahr"_s] = u"2003"_s;
+    // the year is the one the main window says its overview shows
+    fenster.uebersichtsJahr = 2003;
     engine.calls.clear();
     ReportDrucken(0, 1);
     EXPECT_EQ(engine.rowsPrinted(), QStringList{u"Januar"_s});

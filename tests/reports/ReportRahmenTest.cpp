@@ -3,6 +3,8 @@
 
 #include "ReportFixture.h"
 
+#include "data/Monatsbeispiel.h"
+
 #include "engine/Errors.h"
 
 using namespace reportengine;
@@ -100,7 +102,7 @@ TEST_F(ReportRahmenTest, NachEinemFehlerImAufbauIstDieTabelleZuUndDerFehlerBeimA
     };
     dm().TTblMonatKosten->setFilter(u"AuswJahr = 2004"_s);
     dm().TTblMonatKosten->setFiltered(true);
-    texte[u"ComboBoxJahr"_s] = u"2004"_s;
+    fenster.uebersichtsJahr = 2004;
     zeilen(u"Kestrova"_s, u"KfzVar.db"_s,
            {{{u"IdentNummer"_s, u"A"_s}, {u"BelegNummer"_s, u"1"_s}}});
     engine.rowKey = u"BelegNummer"_s;
@@ -137,11 +139,16 @@ TEST_F(ReportRahmenTest, NachEinemFehlerImAufbauIstDieTabelleZuUndDerFehlerBeimA
 
 TEST_F(ReportRahmenTest, DieKarteDefiniertIhreVariablenVorDemDruckNeu)
 {
-    texte[u"TLblReparaturKostenMonat"_s] = u"10,00"_s;
+    const monatsbeispiel::DeutscheZahlen deutsch;
+    domain::Monatswerte werte;
+    werte.Jahr = 2004;
+    werte.Monat = 3;
+    werte.Kosten[0].addiere(10.0);
+    fenster.monatsauswertung = werte;
     // the evaluation changes while the options dialog is open
     engine.onCall = [this](const QString& call) {
         if (call.startsWith(u"printOptionsDialog"_s))
-            texte[u"TLblReparaturKostenMonat"_s] = u"25,00"_s;
+            fenster.monatsauswertung->Kosten[0].addiere(15.0);
     };
     ReportDrucken(1, 2);
     const QStringList ablauf = engine.calls.mid(
@@ -189,7 +196,7 @@ TEST_F(ReportRahmenTest, EineFehlgeschlageneKarteZeigtKeineVorschau)
 
 TEST_F(ReportRahmenTest, DerDesignerOeffnetDasProjektMitDenDefinitionenDesDrucks)
 {
-    texte[u"LabelFreierTermin3"_s] = u"Kranprüfung"_s;
+    einstellung(u"NameFreitermin3"_s, u"Kranprüfung"_s);
     ReportDesigner(7);
     EXPECT_EQ(engine.flow(), QStringList{u"defineLayout Title 32770 StammLis.lst"_s});
     EXPECT_EQ(engine.lastParent, &einstellungenFenster);

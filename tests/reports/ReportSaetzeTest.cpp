@@ -4,6 +4,8 @@
 #include "ReportFixture.h"
 
 #include "data/Kinds.h"
+#include "data/Monatsbeispiel.h"
+#include "domain/Monat.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -115,22 +117,30 @@ TEST_F(ReportSaetzeTest, VariablenTragenDieWerteDerFensterUndDesAktuellenDatensa
              {u"Hersteller/Typ"_s, u"Liebherr"_s}}});
     dm().TTblMain->refresh();
     gehe(u"C"_s);
-    texte = {{u"CmbBoxMonatsauswertungMonat"_s, u"März"_s},
-             {u"CmbBoxMonatsauswertungJahr"_s, u"2004"_s},
-             {u"TLblReparaturKostenMonat"_s, u"12,50"_s},
-             {u"TLblSummeBetriebsstunden"_s, u"1200"_s},
-             {u"LabelFreierTermin2"_s, u"Kranprüfung"_s}};
+    einstellung(u"NameFreitermin2"_s, u"Kranprüfung"_s);
 
+    // before the tab's first computation the card's figures are empty
     drucken(1);
     EXPECT_EQ(variable(u"IdentNummer"_s), u"C"_s);
     EXPECT_EQ(variable(u"Anschaffung"_s), u"15.03.2004"_s);
     EXPECT_EQ(variable(u"Hersteller/Typ"_s), u"Liebherr"_s);
     EXPECT_EQ(variable(u"Bezeichnung1"_s), QString());
-    EXPECT_EQ(variable(u"MonatMonatsauswertung"_s), u"März"_s);
-    EXPECT_EQ(variable(u"JahrMonatsauswertung"_s), u"2004"_s);
-    EXPECT_EQ(variable(u"VarKostenReparatur"_s), u"12,50"_s);
-    EXPECT_EQ(variable(u"SummeBetriebsstunden"_s), u"1200"_s);
-    EXPECT_EQ(variable(u"VarKostenReifen"_s), QString());
+    for (const QString& name : monatsauswertung) {
+        ASSERT_TRUE(engine.variables.contains(name)) << qPrintable(name);
+        EXPECT_EQ(variable(name), QString()) << qPrintable(name);
+    }
+
+    // the month worked out by hand, as the tab computed it
+    const monatsbeispiel::DeutscheZahlen deutsch;
+    monatsbeispiel::kostenzeilenSchreiben();
+    fenster.monatsauswertung = domain::monatswerteBerechnen(u"B-101"_s, 2004, 3);
+    drucken(1);
+    QStringList figuren;
+    for (const QString& name : monatsauswertung)
+        figuren << variable(name);
+    EXPECT_EQ(figuren, (QStringList{u"März"_s, u"2004"_s, u"120,45"_s, u"1310,05"_s, u"0,00"_s,
+                                    u"0,00"_s, u"45,67"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s,
+                                    u"1476,17"_s, u"1476,17"_s, u"30,25"_s, u"1250"_s}));
 
     drucken(2);
     EXPECT_EQ(variable(u"DatabaseName"_s), u"KfzVar.db"_s);
