@@ -166,10 +166,11 @@ TEST_F(ImportTest, BatchNumbersAreNeverReusedAfterAnUndo)
     ASSERT_EQ(exchange::importRueckgaengig(db(), erster), 1);
     const qint64 zweiter = einmal(2);
     EXPECT_GT(zweiter, erster);
-    if (aelter > 0)
+    if (aelter > 0) {
         EXPECT_EQ(anzahl(u"SELECT count(*) FROM importstapel WHERE Stapel = 7 AND "
                          "Bezeichnung = 'Alt'"_s),
                   1);
+    }
 }
 
 TEST_F(ImportTest, UndoIsRefusedOnceImportedRowsWereChangedOrGotNewDetails)
