@@ -74,6 +74,10 @@ public:
     /// A failing table operation ends the walk: the rows and totals so far stay, the tables
     /// are put back, and then the engine's error is thrown on.
     void BerechneFuhrparkKosten();
+    /// Fills the year box again from the years in the data, keeping the chosen year where
+    /// it is still there; chooses nothing and computes nothing. Runs when the data module
+    /// says the years have changed.
+    void JahreNeuEintragen();
     /// The period caption from a month name and a year, either of them empty.
     void ZeigeAuswertungszeitraum(const QString& monat, const QString& jahr);
     /// What the fleet report shows as its period: the period caption, followed by the
