@@ -6,24 +6,6 @@
 #include <cfenv>
 #include <cmath>
 
-namespace {
-// past about 900 trillion the count no longer fits: say so rather than add up garbage
-qint64 zaehlerPruefen(double zaehler)
-{
-    if (!std::isfinite(zaehler) || std::fabs(zaehler) >= 9.0e18)
-        throw engine::DatabaseError(QStringLiteral(
-            "Die Summe ist zu groß, um sie genau zu berechnen (mehr als 900 Billionen)."));
-    return qint64(zaehler);
-}
-} // namespace
-
-Festkomma Festkomma::ausZaehler(double zaehler)
-{
-    Festkomma summe;
-    summe.zaehler_ = zaehlerPruefen(std::round(zaehler));
-    return summe;
-}
-
 void Festkomma::addiere(double betrag)
 {
     // nearbyint rounds in the current mode, which is to nearest with ties to even unless
@@ -34,7 +16,11 @@ void Festkomma::addiere(double betrag)
     const double neu = std::nearbyint(double(zaehler_) + betrag * 10000.0);
     if (mode != FE_TONEAREST)
         std::fesetround(mode);
-    zaehler_ = zaehlerPruefen(neu);
+    // past about 900 trillion the count no longer fits: say so rather than add up garbage
+    if (!std::isfinite(neu) || std::fabs(neu) >= 9.0e18)
+        throw engine::DatabaseError(QStringLiteral(
+            "Die Summe ist zu groß, um sie genau zu berechnen (mehr als 900 Billionen)."));
+    zaehler_ = qint64(neu);
 }
 
 QString FestkommaText(double wert, int stellen)

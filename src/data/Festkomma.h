@@ -13,9 +13,6 @@
 ///   summe.zaehler() == 30000; summe.wert() == 3.0
 class Festkomma {
 public:
-    /// A sum a database has counted in ten-thousandths (a whole number, as a double); past
-    /// about 900 trillion it throws as addiere() does.
-    static Festkomma ausZaehler(double zaehler);
     void addiere(double betrag);
     void nullen() { zaehler_ = 0; }
     qint64 zaehler() const { return zaehler_; }

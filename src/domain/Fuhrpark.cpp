@@ -15,10 +15,11 @@ namespace domain {
 
 FuhrparkBetraege& FuhrparkBetraege::operator+=(const FuhrparkBetraege& andere)
 {
-    gesamtKosten += andere.gesamtKosten;
+    // added as the park totals always added a machine: checked against the count's limit
+    gesamtKosten.addiere(andere.gesamtKosten.wert());
     for (std::size_t art = 0; art < kosten.size(); ++art)
-        kosten[art] += andere.kosten[art];
-    verbrauchLiter += andere.verbrauchLiter;
+        kosten[art].addiere(andere.kosten[art].wert());
+    verbrauchLiter.addiere(andere.verbrauchLiter.wert());
     return *this;
 }
 
@@ -51,10 +52,14 @@ QString spalte(const engine::Table& tabelle, const QString& feld)
     return engine::Database::quoted(tabelle.fieldByName(feld)->fieldName());
 }
 
-// The statement's sums come as whole ten-thousandths in a double; none (no rows) is zero.
-Festkomma zaehler(const QVariant& wert)
+// A machine's sum of one amount, rounded to ten-thousandths as the park totals have always
+// taken each machine's sum; none (no rows, or only empty fields) is zero.
+Festkomma gerundet(const QVariant& summe)
 {
-    return wert.isNull() ? Festkomma() : Festkomma::ausZaehler(wert.toDouble());
+    Festkomma wert;
+    if (!summe.isNull())
+        wert.addiere(summe.toDouble());
+    return wert;
 }
 
 } // namespace
@@ -89,13 +94,12 @@ Fuhrpark fuhrparkBerechnen(engine::Table& maschinen, engine::Table& monate,
     QVariantList binds;
     const QString imZeitraum = engine::Filter::fromConditions(bedingungen).toSql(monatsFeld, binds);
 
-    // Each machine's month rows summed by the store in one pass: every amount as a whole
-    // number of ten-thousandths, so the sum is exact whatever order the store adds them in.
-    // The machines are those the table shows, each with its sums or none, in its order.
+    // Each machine's month rows summed by the store in one pass, then the machines the table
+    // shows, each with its sums or none, in its order.
     QStringList summen;
     const QStringList betraege = monatsBetraege();
     for (int i = 0; i < betraege.size(); ++i)
-        summen << u"SUM(ROUND(%1 * 10000)) AS summe%2"_s.arg(spalte(monate, betraege[i])).arg(i);
+        summen << u"SUM(%1) AS summe%2"_s.arg(spalte(monate, betraege[i])).arg(i);
     QStringList summenSpalten;
     for (int i = 0; i < betraege.size(); ++i)
         summenSpalten << u"m.summe%1"_s.arg(i);
@@ -128,11 +132,14 @@ Fuhrpark fuhrparkBerechnen(engine::Table& maschinen, engine::Table& monate,
         zeile.bezeichnung1 = q.value(1).toString();
         zeile.gruppe = q.value(2).toString();
         zeile.standort = q.value(3).toString();
+        // A store adds a machine's rows in the order its plan meets them, which may change the
+        // last bits of a double sum; rounded to ten-thousandths, amounts with cents come out
+        // the same whatever the order.
         FuhrparkBetraege& b = zeile.betraege;
-        b.gesamtKosten = zaehler(q.value(4));
+        b.gesamtKosten = gerundet(q.value(4));
         for (int art = 0; art < data::anzahlKostenarten; ++art)
-            b.kosten[std::size_t(art)] = zaehler(q.value(5 + art));
-        b.verbrauchLiter = zaehler(q.value(5 + data::anzahlKostenarten));
+            b.kosten[std::size_t(art)] = gerundet(q.value(5 + art));
+        b.verbrauchLiter = gerundet(q.value(5 + data::anzahlKostenarten));
         park.summen += b;
         park.zeilen.append(std::move(zeile));
     }

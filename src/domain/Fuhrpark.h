@@ -13,9 +13,10 @@
 //     const domain::FuhrparkGeschrieben g =
 //         domain::fuhrparkSchreiben(*DataModule1->TTblFuhrparkKosten, park);
 //
-// The sums are one grouped statement per store, not a query per machine. Each month amount
-// counts as whole ten-thousandths (Festkomma), so the sums do not depend on the order in
-// which a store adds the rows, and the file and the server give the same figures.
+// The sums are one grouped statement per store, not a query per machine. Each machine's sum
+// is rounded to ten-thousandths (Festkomma) as the park totals always took it, so the order
+// in which a store adds the rows never shows: 0.10 + 0.20 is 0.30, on the file as on the
+// server, and the totals add whole ten-thousandths exactly.
 
 #include "data/Festkomma.h"
 #include "data/Kinds.h"
@@ -59,12 +60,13 @@ struct FuhrparkBetraege {
     std::array<Festkomma, data::anzahlKostenarten> kosten{};
     Festkomma verbrauchLiter;
 
+    /// Adds each amount of `andere`; throws as Festkomma::addiere past its limit.
     FuhrparkBetraege& operator+=(const FuhrparkBetraege& andere);
 };
 
 /// One machine: its texts as the machine table holds them (the whole number, not cut to the
-/// work table's ten characters) and the sums of its month rows in the period; zeros when it
-/// has none there.
+/// work table's ten characters) and the sums of its month rows in the period, each rounded
+/// to ten-thousandths; zeros when it has none there.
 struct FuhrparkZeile {
     QString identNummer;
     QString bezeichnung1;
@@ -86,7 +88,7 @@ struct Fuhrpark {
 /// either table is posted first (or dropped when nothing was typed), as a walk over them
 /// would. Otherwise neither table moves, reloads or changes its filter; the filter `monate`
 /// has (the monthly overview's year) plays no part. Throws engine::DatabaseError when a table
-/// is closed or the statement fails, and when a sum passes about 900 trillion.
+/// is closed or the statement fails, and when a sum passes about 900 trillion (Festkomma).
 Fuhrpark fuhrparkBerechnen(engine::Table& maschinen, engine::Table& monate,
                            const Zeitraum& zeitraum);
 /// The same on the data module's TTblMain and TTblMonatKosten.
