@@ -52,8 +52,9 @@ private:
 ///   e  a year filter on those lines, switched through eleven years
 ///   f  the due-appointment list "Alle" over the whole park as the domain layer reads it;
 ///      plain: one SELECT with the due tests in its WHERE, the rows read into a list
-///   g  the fleet-cost window's computation over the whole park ("Alle"); plain: one
-///      GROUP BY over machines and month rows and the rows inserted into KfzFuKst.db
+///   g  the fleet computation of the domain layer over the whole park ("Alle") with the
+///      work table KfzFuKst.db filled; plain: one GROUP BY over machines and month rows and
+///      the rows inserted into KfzFuKst.db
 ///
 /// With the shared data on a server the plain side reads it through QPSQL in the server's
 /// dialect and writes the work tables into the private file, as the engine does.

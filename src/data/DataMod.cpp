@@ -132,6 +132,13 @@ std::pair<int, int> TDataModule1::JahreInDaten()
     return jahre;
 }
 
+void TDataModule1::JahreNeuLesen()
+{
+    jahreInDaten_.reset();
+    JahreInDaten();
+    emit JahreGeaendert();
+}
+
 void TDataModule1::MonatsauswertungenSummieren()
 {
     Monatssummen = {};

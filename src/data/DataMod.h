@@ -74,8 +74,10 @@ public:
     /// The first and last year of the cost lines and month rows from 1900 to 2199; zeros
     /// when there are none. Read once, on the first call.
     std::pair<int, int> JahreInDaten();
-    /// Forgets the years read, after an import or a restore brought other years in.
-    void JahreNeuLesen() { jahreInDaten_.reset(); }
+    /// Reads the years again, after an import or a restore brought other years in, and then
+    /// says so (JahreGeaendert). A failure to read them is thrown to the caller before anyone
+    /// is told.
+    void JahreNeuLesen();
 
     void DataModuleCreate();
     void DataModule1Destroy();
@@ -83,6 +85,11 @@ public:
     /// The main window the record rules act on; nullptr unregisters it.
     void setHauptFormular(THauptFormularSchnittstelle* window) { hauptFormular_ = window; }
     THauptFormularSchnittstelle* hauptFormular() const { return hauptFormular_; }
+
+signals:
+    /// The years in the data were read again (JahreNeuLesen): every window fills its year
+    /// boxes from Jahresliste() again, which now answers without reading.
+    void JahreGeaendert();
 
 private:
     THauptFormularSchnittstelle* hauptFormular_ = nullptr;

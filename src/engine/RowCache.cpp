@@ -23,11 +23,11 @@ void RowCache::open(Database& db, const QString& sqlName, const QList<FieldDef>&
         columns << Database::quoted(def.name);
     columnsSql_ = QStringLiteral("SELECT %1 FROM %2")
                       .arg(columns.join(QStringLiteral(", ")), Database::quoted(sqlName_));
-    QStringList order;
+    orderColumns_.clear();
     for (const QString& name : orderFields)
-        order << Database::quoted(name);
-    order << QStringLiteral("rowid");
-    orderSql_ = QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+        orderColumns_ << Database::quoted(name);
+    orderColumns_ << QStringLiteral("rowid");
+    orderSql_ = QStringLiteral(" ORDER BY ") + orderColumns_.join(QStringLiteral(", "));
     clearRows();
     invalidate();
 }
@@ -89,6 +89,13 @@ QString RowCache::whereSql(const QVariantList& link, bool none, QVariantList& bi
         binds << filterBinds_;
     }
     return where;
+}
+
+QString RowCache::condition(const QVariantList& link, bool none, QVariantList& binds) const
+{
+    QString where = whereSql(link, none, binds);
+    static const QString keyword = QStringLiteral(" WHERE ");
+    return where.startsWith(keyword) ? where.mid(keyword.size()) : where;
 }
 
 void RowCache::load()

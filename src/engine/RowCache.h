@@ -112,6 +112,11 @@ public:
     /// stops the walk by returning false. Returns the rows handed over.
     qint64 walk(const QVariantList& link, bool none,
                 const std::function<bool(const QVariant* cells)>& row) const;
+    /// The condition of the rows this link (and the filter) selects, without "WHERE" and
+    /// empty when every row is; its placeholders' values are appended to `binds`.
+    QString condition(const QVariantList& link, bool none, QVariantList& binds) const;
+    /// The columns of the rows' order, quoted: the index fields, then rowid.
+    const QStringList& orderColumns() const { return orderColumns_; }
 
 private:
     enum class Validity { Loaded, Stale, MasterMoved };
@@ -124,6 +129,7 @@ private:
     QList<FieldDef> stored_;
     QStringList linkFields_;
     QString columnsSql_, orderSql_; // parts of the row query, fixed while open
+    QStringList orderColumns_;
 
     Filter filter_;
     bool filtered_ = false;

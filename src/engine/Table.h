@@ -156,6 +156,25 @@ public:
     /// How many rows walkStoredRows() would hand over now: the loaded rows when they are
     /// current, else counted by the database without loading them.
     qint64 visibleRowCount();
+    /// The visible rows as parts of a statement of the caller's own, for a query that joins
+    /// or groups them with other tables in one go instead of a walk:
+    ///
+    ///     const engine::Table::RowQuery rows = machines.visibleRowsQuery();
+    ///     // SELECT ... FROM (SELECT rowid AS zeile, ... FROM <rows.table>
+    ///     //                  WHERE <rows.condition>) AS s ... ORDER BY s.<rows.order...>
+    ///
+    /// `condition` selects the rows the table shows now (master link and filter as they are),
+    /// empty when that is every row; its '?' take `binds` in their order. Its columns are
+    /// quoted field names without a table name. `order` is the current index's fields, quoted,
+    /// then rowid. Neither reads the rows nor moves the cursor, and a pending change is left
+    /// alone: the statement sees what is stored.
+    struct RowQuery {
+        QString table; ///< the SQL table name, quoted
+        QString condition;
+        QVariantList binds;
+        QStringList order;
+    };
+    RowQuery visibleRowsQuery() const;
     struct LocateOptions {
         bool caseInsensitive = false;
         bool partial = false; ///< prefix match

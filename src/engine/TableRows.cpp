@@ -1,5 +1,6 @@
 #include "engine/Table.h"
 
+#include "engine/Database.h"
 #include "engine/Errors.h"
 #include "engine/Values.h"
 
@@ -248,6 +249,19 @@ qint64 Table::visibleRowCount()
     bool none = false;
     nextLink(link, none);
     return rows_.count(link, none);
+}
+
+Table::RowQuery Table::visibleRowsQuery() const
+{
+    checkActive();
+    RowQuery query;
+    query.table = Database::quoted(sqlName_);
+    QVariantList link;
+    bool none = false;
+    nextLink(link, none);
+    query.condition = rows_.condition(link, none, query.binds);
+    query.order = rows_.orderColumns();
+    return query;
 }
 
 qint64 Table::walkStoredRows(const std::function<bool(const QVariant* stored)>& row)

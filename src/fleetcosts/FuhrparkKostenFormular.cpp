@@ -93,6 +93,9 @@ TFuhrparkKostenFormular::TFuhrparkKostenFormular(const QString& startJahrText, i
     connect(ui->TBitBtnAlleFahrzeugeAuswertungDrucken, &QPushButton::clicked, this,
             dbui::guard([this] { TBitBtnAlleFahrzeugeAuswertungDruckenClick(); }));
     connect(ui->TBitBtnFuhrparkKostenOk, &QPushButton::clicked, this, &QDialog::accept);
+    if (DataModule1)
+        connect(DataModule1, &TDataModule1::JahreGeaendert, this,
+                dbui::guard([this] { JahreNeuEintragen(); }));
 
     FormCreate();
 }
@@ -167,6 +170,17 @@ void TFuhrparkKostenFormular::FormCreate()
                 einstellungen->fieldByName(data::Kostenarten()[art].namensEinstellung)->asString();
             !name.isEmpty())
             labels[art]->setText(name);
+}
+
+void TFuhrparkKostenFormular::JahreNeuEintragen()
+{
+    QComboBox* box = ui->ComboBoxJahr;
+    const QSignalBlocker still(box);
+    const QString gewaehlt = box->currentText();
+    const int index = box->currentIndex();
+    box->clear();
+    box->addItems(Jahresliste());
+    box->setCurrentIndex(index < 0 ? -1 : box->findText(gewaehlt));
 }
 
 void TFuhrparkKostenFormular::showEvent(QShowEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/Fuhrpark.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -70,10 +72,17 @@ public:
     void TBitBtnAlleFahrzeugeAuswertungDruckenClick();
 
     /// Fills the work table with one row per machine of the machine table, the sums of its
-    /// month rows in the chosen period, and shows the park totals; see FuhrparkBerechnung.cpp.
-    /// A failing table operation ends the walk: the rows and totals so far stay, the tables
-    /// are put back, and then the engine's error is thrown on.
+    /// month rows in the chosen period (domain::fuhrparkBerechnen, domain::fuhrparkSchreiben),
+    /// and shows the park totals; the machine and month tables stay where they are. A row
+    /// that cannot be stored ends the writing: the rows and totals so far stay, and then the
+    /// engine's error is thrown on. A failing computation leaves the work table empty.
     void BerechneFuhrparkKosten();
+    /// The park totals the labels show: those of the rows the last computation stored.
+    const domain::FuhrparkBetraege& Summen() const { return summen_; }
+    /// Fills the year box again from the years in the data, keeping the chosen year where
+    /// it is still there; chooses nothing and computes nothing. Runs when the data module
+    /// says the years have changed.
+    void JahreNeuEintragen();
     /// The period caption from a month name and a year, either of them empty.
     void ZeigeAuswertungszeitraum(const QString& monat, const QString& jahr);
     /// What the fleet report shows as its period: the period caption, followed by the
@@ -85,9 +94,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    /// Enables the boxes the period needs, shows its caption and gives the month table's
-    /// filter for it (empty: all rows).
-    QString ZeitraumAnwenden();
+    /// Enables the boxes the period needs, shows its caption and gives the period.
+    domain::Zeitraum ZeitraumAnwenden();
     /// Saves the chart as a picture to "Fuhrpks~.wmf" in the working directory; a failure
     /// leaves no picture and says nothing.
     void DiagrammSpeichern();
@@ -97,6 +105,7 @@ private:
     QString startJahrText_;
     int startMonat_;
     bool aktivierungAnstehend_ = false; // a computation is scheduled for the showing
+    domain::FuhrparkBetraege summen_;
 };
 
 /// The program's fleet-cost window, created by the program block as the last window.

@@ -61,6 +61,8 @@ THauptFormular::THauptFormular(QWidget* parent)
     createNavigator();
     connectMenus();
     if (DataModule1) {
+        connect(DataModule1, &TDataModule1::JahreGeaendert, this,
+                dbui::guard([this] { JahreNeuEintragen(); }));
         const QList<std::pair<dbui::DBEdit*, QString>> kopf{
             {ui->DBEditKopfzeileIdentnr, u"IdentNummer"_s},
             {ui->DBEditKopfzeileBezeichnung1, u"Bezeichnung1"_s},

@@ -191,6 +191,9 @@ private:
     void SicherungFensterZeigen(bool zumZurueckspielen);
     /// Notes every write to the shared data from now on (for the backup at the end).
     void AenderungenVerfolgen();
+    /// Fills the tabs' year boxes again when the data module has read the years anew,
+    /// keeping each box's year where it is still there; nothing is computed.
+    void JahreNeuEintragen();
 
     std::unique_ptr<Ui::THauptFormular> ui;
     TStammdatenSeite* stammdaten_ = nullptr;

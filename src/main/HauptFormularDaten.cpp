@@ -18,7 +18,9 @@
 #include "exchange/widgets/Fortschrittsanzeige.h"
 #include "exchange/widgets/ImportFormular.h"
 #include "exchange/widgets/SicherungFormular.h"
-#include "fleetcosts/FuhrparkKostenFormular.h"
+#include "main/KostenSeite.h"
+#include "main/MonatsauswertungSeite.h"
+#include "main/MonatsuebersichtSeite.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -299,16 +301,17 @@ void THauptFormular::DatenNeuAnzeigen()
         if (t->isActive())
             t->refresh();
     applySettings();
-    // the year boxes take in the years the new data brought
+    // the year boxes here and in the other windows take in the years the new data brought
     DataModule1->JahreNeuLesen();
+    if (DataModule1->TTblMain->isActive())
+        DataModule1->TTblMain->first();
+}
+
+void THauptFormular::JahreNeuEintragen()
+{
     const QStringList jahre = Jahresliste();
-    QList<QComboBox*> boxen;
-    for (const QString& name :
-         {u"CmbBoxKostenJahr"_s, u"ComboBoxJahr"_s, u"CmbBoxMonatsauswertungJahr"_s})
-        boxen += findChildren<QComboBox*>(name);
-    if (FuhrparkKostenFormular)
-        boxen += FuhrparkKostenFormular->findChildren<QComboBox*>(u"ComboBoxJahr"_s);
-    for (QComboBox* box : boxen) {
+    for (QComboBox* box : {kosten_->CmbBoxKostenJahr(), monatsuebersicht_->ComboBoxJahr(),
+                           monatsauswertung_->CmbBoxMonatsauswertungJahr()}) {
         const QSignalBlocker still(box);
         const QString gewaehlt = box->currentText();
         const int index = box->currentIndex();
@@ -316,8 +319,6 @@ void THauptFormular::DatenNeuAnzeigen()
         box->addItems(jahre);
         box->setCurrentIndex(index < 0 ? -1 : box->findText(gewaehlt));
     }
-    if (DataModule1->TTblMain->isActive())
-        DataModule1->TTblMain->first();
 }
 
 void THauptFormular::AenderungenVerfolgen()

@@ -110,9 +110,10 @@ TEST_F(FuhrparkTest, AFilteredMachineTableGivesOnlyItsMachinesAndTheirTotals)
     maschinen().setFiltered(true);
     fenster().BerechneFuhrparkKosten();
     EXPECT_EQ(spalte(u"KfzNr"_s), (QStringList{u"B1"_s, u"B2"_s}));
-    EXPECT_EQ(text(u"LblSummeFuhrparkGesamtkosten"_s), betragText(u"110"_s, u"50"_s));
-    EXPECT_EQ(text(u"LblSummeFuhrparkReparaturKosten"_s), betragText(u"110"_s, u"50"_s));
-    EXPECT_EQ(text(u"LblSummeFuhrparkReifenKosten"_s), betragText(u"0"_s, u"00"_s));
+    const domain::FuhrparkBetraege& summen = fenster().Summen();
+    EXPECT_EQ(summen.gesamtKosten.zaehler(), 1105000);
+    EXPECT_EQ(summen.kosten[0].zaehler(), 1105000); // repairs
+    EXPECT_EQ(summen.kosten[1].zaehler(), 0);       // tyres
 }
 
 TEST_F(FuhrparkTest, TheMonthTableKeepsItsFilterAndTheMachineTableItsMachine)
@@ -154,6 +155,12 @@ TEST_F(FuhrparkTest, TotalsAreExactFixedPointWithTwoDecimals)
         monat(ident, 2004, 3, b);
     }
     fenster().BerechneFuhrparkKosten();
+    const domain::FuhrparkBetraege& summen = fenster().Summen();
+    EXPECT_EQ(summen.kosten[0].zaehler(), 30000);
+    EXPECT_EQ(summen.gesamtKosten.zaehler(), 10050);
+    EXPECT_EQ(summen.verbrauchLiter.zaehler(), 267500);
+    EXPECT_EQ(summen.kosten[7].zaehler(), 0);
+    // shown with two decimals, a half hundredth away from zero: 1.0050 as 1,01
     EXPECT_EQ(text(u"LblSummeFuhrparkReparaturKosten"_s), betragText(u"3"_s, u"00"_s));
     EXPECT_EQ(text(u"LblSummeFuhrparkGesamtkosten"_s), betragText(u"1"_s, u"01"_s));
     EXPECT_EQ(text(u"LblSummeFuhrparkVerbrauchL"_s), betragText(u"26"_s, u"75"_s));
@@ -186,7 +193,7 @@ TEST_F(FuhrparkTest, AFailureKeepsTheRowsSoFarRestoresTheTablesAndShowsTheEngine
     EXPECT_EQ(dialogs_.messages[0].text, u"TTblFuhrparkKosten: Schreibfehler"_s);
     EXPECT_EQ(spalte(u"KfzNr"_s), QStringList{u"M1"_s});
     EXPECT_EQ(arbeit().state(), engine::TableState::Browse);
-    EXPECT_EQ(text(u"LblSummeFuhrparkGesamtkosten"_s), betragText(u"7"_s, u"00"_s));
+    EXPECT_EQ(fenster().Summen().gesamtKosten.zaehler(), 70000);
     EXPECT_EQ(maschinen().fieldByName(u"IdentNummer"_s)->asString(), u"M3"_s);
     EXPECT_EQ(monate().filter(), u"AuswJahr = 2003"_s);
     EXPECT_TRUE(monate().filtered());

@@ -200,7 +200,7 @@ TEST_F(FuhrparkTest, AVeryLargeParkDrawsItsHighestBarsButCountsEveryMachine)
     qint64 summe = 5000;
     for (int i = 2; i <= anzahl; ++i)
         summe += i;
-    EXPECT_EQ(text(u"LblSummeFuhrparkGesamtkosten"_s), betragText(QString::number(summe), u"00"_s));
+    EXPECT_EQ(fenster().Summen().gesamtKosten.zaehler(), summe * 10000);
 }
 
 TEST_F(FuhrparkTest, ADoubleClickUndoesTheZoom)

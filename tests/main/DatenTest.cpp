@@ -8,6 +8,10 @@
 #include "exchange/sicherung/Datensicherung.h"
 #include "exchange/widgets/ImportFormular.h"
 #include "exchange/widgets/SicherungFormular.h"
+#include "fleetcosts/FuhrparkKostenFormular.h"
+#include "main/KostenSeite.h"
+#include "main/MonatsauswertungSeite.h"
+#include "main/MonatsuebersichtSeite.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -186,9 +190,20 @@ TEST_F(DatenTest, YearBoxesTakeInTheYearsAnImportBrought)
     f.write("IdentNummer;BelegDatum;Reparaturkosten\nA-1;12.03.1985;100\n");
     f.close();
     start([](TDataModule1& dm) { addMachines(dm, {{u"A-1"_s}}); });
-    auto* jahr = find<QComboBox>(u"CmbBoxKostenJahr"_s);
-    ASSERT_NE(jahr, nullptr);
-    EXPECT_EQ(jahr->findText(u"1985"_s), -1);
+    // the tabs' boxes and the fleet window's, each with the year it has chosen
+    ASSERT_NE(FuhrparkKostenFormular, nullptr);
+    const QList<QComboBox*> boxen{window().kosten()->CmbBoxKostenJahr(),
+                                  window().monatsuebersicht()->ComboBoxJahr(),
+                                  window().monatsauswertung()->CmbBoxMonatsauswertungJahr(),
+                                  FuhrparkKostenFormular->findChild<QComboBox*>(u"ComboBoxJahr"_s)};
+    QStringList gewaehlt;
+    for (QComboBox* box : boxen) {
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->findText(u"1985"_s), -1);
+        gewaehlt << box->currentText();
+    }
+    boxen[3]->setCurrentText(u"1999"_s); // chosen by the user: it stays chosen
+    gewaehlt[3] = u"1999"_s;
     whenShown([] { return qobject_cast<TImportFormular*>(QApplication::activeModalWidget()); },
               [datei] {
                   auto* d = qobject_cast<TImportFormular*>(QApplication::activeModalWidget());
@@ -198,7 +213,12 @@ TEST_F(DatenTest, YearBoxesTakeInTheYearsAnImportBrought)
                   d->reject();
               });
     trigger(u"DatenImportieren1"_s);
-    EXPECT_NE(jahr->findText(u"1985"_s), -1);
+    for (int i = 0; i < boxen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(boxen[i]->itemText(0), u"1985"_s);
+        EXPECT_EQ(boxen[i]->count(), QDate::currentDate().year() + 1 - 1985 + 1);
+        EXPECT_EQ(boxen[i]->currentText(), gewaehlt[i]);
+    }
     EXPECT_EQ(DataModule1->TTblVarKosten->recordCount(), 1);
 }
 
