@@ -3,8 +3,8 @@
 #include "main/HauptFormular.h"
 
 #include "data/DataMod.h"
-#include "data/Globals.h"
 #include "data/Kinds.h"
+#include "data/Leserechte.h"
 #include "dbui/Dialogs.h"
 #include "dbui/controls/DBEdit.h"
 #include "main/StammdatenSeite.h"
@@ -33,7 +33,7 @@ void THauptFormular::NaechstenTerminBerechnen(QDate& datum, const QString& art)
 void THauptFormular::NchstenTermin1Click()
 {
     if (NurLeserechte) {
-        dbui::dialogs().message(MessageKind::Information, nurLeserechteText(), {Button::Ok});
+        dbui::dialogs().message(MessageKind::Information, NurLeserechteText(), {Button::Ok});
         return;
     }
     const QList<dbui::DBEdit*> edits = stammdaten_->terminEdits();
@@ -48,7 +48,7 @@ void THauptFormular::NchstenTermin1Click()
     engine::Field* feld = main->fieldByName(t.feld);
     engine::Field* intervall = DataModule1->TTblEinstellungenAllgem->fieldByName(t.intervallFeld);
     if (feld->asString().isEmpty() || intervall->asString().isEmpty()) {
-        dbui::dialogs().message(MessageKind::Warning, data::fortschreibenFehler(t, freierName),
+        dbui::dialogs().message(MessageKind::Warning, data::FortschreibenFehler(t, freierName),
                                 {Button::Ok});
         return;
     }
@@ -66,7 +66,7 @@ void THauptFormular::NchstenTermin1Click()
         feld->setAsFloat(summe);
     }
     main->post();
-    dbui::dialogs().message(MessageKind::Information, data::fortschreibenErfolg(t, freierName),
+    dbui::dialogs().message(MessageKind::Information, data::FortschreibenErfolg(t, freierName),
                             {Button::Ok});
 }
 
