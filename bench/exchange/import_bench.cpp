@@ -5,9 +5,9 @@
 // build tree) and reused; every timed run gets a new data directory under <folder>/laeufe.
 // Prints the figures; exits non-zero when the import did not bring in every row.
 
-#include "data/Globals.h"
 #include "data/Kinds.h"
 #include "data/Layouts.h"
+#include "data/MonateUndJahre.h"
 #include "engine/Database.h"
 #include "engine/Errors.h"
 #include "engine/Session.h"

@@ -7,7 +7,7 @@
 #include "cli/KonsolenDialoge.h"
 
 #include "data/DataMod.h"
-#include "data/Globals.h"
+#include "data/Leserechte.h"
 #include "engine/Database.h"
 #include "engine/Errors.h"
 #include "exchange/sicherung/Datensicherung.h"
@@ -126,7 +126,7 @@ int importieren(const Aufruf& aufruf, KonsolenDialoge& dialoge)
     // the rights of this user, as the settings window reads them at the program's start
     NurLeserechteSetzen();
     if (NurLeserechte)
-        throw Abbruch(AndererFehler, nurLeserechteText());
+        throw Abbruch(AndererFehler, NurLeserechteText());
 
     TImportFormular fensterImport(gemeinsameDaten());
     if (ordner.isEmpty())

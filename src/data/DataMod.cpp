@@ -80,7 +80,7 @@ TDataModule1::TDataModule1(QObject* parent) : QObject(parent)
         t->setMasterFields(u"IdentNummer"_s);
     }
 
-    data::regelnBinden(*this);
+    data::RegelnBinden(*this);
     DataModuleCreate();
 }
 

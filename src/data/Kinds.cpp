@@ -139,17 +139,17 @@ QString benannt(const QString& text, const Terminart& art, const QString& freier
 }
 } // namespace
 
-QString fortschreibenFrage(const Terminart& art, const QString& freierName)
+QString FortschreibenFrage(const Terminart& art, const QString& freierName)
 {
     return u"Möchten Sie den "_s + benannt(art.frageName, art, freierName) + u" fortschreiben"_s;
 }
 
-QString fortschreibenErfolg(const Terminart& art, const QString& freierName)
+QString FortschreibenErfolg(const Terminart& art, const QString& freierName)
 {
     return art.frei > 0 ? freierName + u" erfolgreich fortgeschrieben."_s : art.erfolg;
 }
 
-QString fortschreibenFehler(const Terminart& art, const QString& freierName)
+QString FortschreibenFehler(const Terminart& art, const QString& freierName)
 {
     return u"Terminfortschreibung nicht möglich - Sie haben entweder keinen "_s +
            benannt(art.fehlerName, art, freierName) + u" eingetragen"_s +

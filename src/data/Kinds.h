@@ -59,11 +59,11 @@ const Terminart* TerminartZumCode(const QString& code);
 
 /// The texts of a kind; a free appointment goes by the name the user gave it.
 /// "Möchten Sie den TÜV-Termin fortschreiben", asked after a cost line with the code.
-QString fortschreibenFrage(const Terminart& art, const QString& freierName);
+QString FortschreibenFrage(const Terminart& art, const QString& freierName);
 /// "TÜV-Termin erfolgreich fortgeschrieben."
-QString fortschreibenErfolg(const Terminart& art, const QString& freierName);
+QString FortschreibenErfolg(const Terminart& art, const QString& freierName);
 /// "Terminfortschreibung nicht möglich - Sie haben entweder keinen TÜV-Termin eingetragen
 /// oder kein entsprechendes Terminintervall im Einstellungen-Formular definiert."
-QString fortschreibenFehler(const Terminart& art, const QString& freierName);
+QString FortschreibenFehler(const Terminart& art, const QString& freierName);
 
 } // namespace data

@@ -1,7 +1,7 @@
 #include "data/Kostenzeile.h"
 
-#include "data/Globals.h"
 #include "data/Layouts.h"
+#include "data/MonateUndJahre.h"
 #include "engine/Database.h"
 #include "engine/Table.h"
 #include "engine/Values.h"

@@ -61,7 +61,7 @@ struct Gespeichert {
 // Reads a value that carries the marker; false for anything that is not exactly the form.
 bool lesen(const QString& wert, Gespeichert& out)
 {
-    const QStringList teile = wert.mid(passwortMarke().size()).split(u'$');
+    const QStringList teile = wert.mid(PasswortMarke().size()).split(u'$');
     if (teile.size() != 3)
         return false;
     const QString& zahl = teile[0];
@@ -93,7 +93,7 @@ void ersetzen(engine::Table& einstellungen, const QString& gefaltet)
 
 } // namespace
 
-QString passwortMarke()
+QString PasswortMarke()
 {
     return u"$pbkdf2-sha256$"_s;
 }
@@ -113,14 +113,14 @@ QString PasswortHashen(const QString& passwort, int iterationen)
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salz.data()), salzLaenge) != 1)
         throw std::runtime_error("Für das Paßwort stehen keine Zufallszahlen zur Verfügung.");
     const QByteArray wert = digest(PasswortFalten(passwort), salz, iterationen);
-    return passwortMarke() + QString::number(iterationen) + u'$' +
+    return PasswortMarke() + QString::number(iterationen) + u'$' +
            QString::fromLatin1(salz.toBase64(base64)) + u'$' +
            QString::fromLatin1(wert.toBase64(base64));
 }
 
 bool IstPasswortHash(const QString& gespeichert)
 {
-    return gespeichert.startsWith(passwortMarke());
+    return gespeichert.startsWith(PasswortMarke());
 }
 
 bool PasswortPruefen(engine::Table& einstellungen, const QString& eingabe)

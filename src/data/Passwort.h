@@ -28,7 +28,7 @@ class Table;
 /// The iteration count of a newly stored password: about 150 ms on a current desktop.
 inline constexpr int passwortIterationen = 600000;
 /// The start of every value in the stored form.
-QString passwortMarke();
+QString PasswortMarke();
 
 /// a to z as A to Z; every other character unchanged.
 QString PasswortFalten(const QString& passwort);

@@ -189,13 +189,13 @@ void TTblVarKostenAfterPost(TDataModule1& dm, engine::Table& table)
     if (!art)
         return;
     const QString frage =
-        fortschreibenFrage(*art, art->frei > 0 ? fenster->freierTerminName(art->frei) : QString());
+        FortschreibenFrage(*art, art->frei > 0 ? fenster->freierTerminName(art->frei) : QString());
     if (dbui::dialogs().message(MessageKind::Confirmation, frage, {Button::Yes, Button::No}) ==
         Button::Yes)
         fenster->terminFortschreiben(art->code);
 }
 
-void regelnBinden(TDataModule1& dm)
+void RegelnBinden(TDataModule1& dm)
 {
     TDataModule1* m = &dm;
     dm.TTblMain->beforePost = [m](engine::Table& t) { TTblMainBeforePost(*m, t); };

@@ -30,7 +30,7 @@ public:
 namespace data {
 
 /// Binds the record rules to the data module's machine and cost tables.
-void regelnBinden(TDataModule1& dm);
+void RegelnBinden(TDataModule1& dm);
 
 void TTblMainBeforePost(TDataModule1& dm, engine::Table& table);
 /// A machine goes with its cost lines, month rows and history, in the delete's transaction,

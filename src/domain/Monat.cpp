@@ -1,6 +1,6 @@
 #include "domain/Monat.h"
 
-#include "data/Globals.h"
+#include "data/MonateUndJahre.h"
 #include "engine/Field.h"
 #include "engine/Filter.h"
 #include "engine/Table.h"

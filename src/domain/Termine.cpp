@@ -196,7 +196,7 @@ Fortschreibung terminFortschreiben(engine::Table& maschine, engine::Table& einst
     const engine::Field* intervall = einstellungen.fieldByName(art.intervallFeld);
     Fortschreibung ergebnis;
     if (feld->asString().isEmpty() || intervall->asString().isEmpty()) {
-        ergebnis.text = data::fortschreibenFehler(art, freierName);
+        ergebnis.text = data::FortschreibenFehler(art, freierName);
         return ergebnis;
     }
     if (art.stunden) {
@@ -214,7 +214,7 @@ Fortschreibung terminFortschreiben(engine::Table& maschine, engine::Table& einst
     }
     maschine.post();
     ergebnis.fortgeschrieben = true;
-    ergebnis.text = data::fortschreibenErfolg(art, freierName);
+    ergebnis.text = data::FortschreibenErfolg(art, freierName);
     return ergebnis;
 }
 

@@ -1,7 +1,7 @@
 #include "fleetcosts/FuhrparkKostenFormular.h"
 
 #include "data/DataMod.h"
-#include "data/Globals.h"
+#include "data/MonateUndJahre.h"
 #include "data/Kinds.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"

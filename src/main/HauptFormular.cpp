@@ -2,8 +2,8 @@
 
 #include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
-#include "data/Globals.h"
 #include "data/Kinds.h"
+#include "data/MonateUndJahre.h"
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBEdit.h"

@@ -6,7 +6,8 @@
 #include "ui_HauptFormular.h"
 
 #include "data/DataMod.h"
-#include "data/Globals.h"
+#include "data/Leserechte.h"
+#include "data/MonateUndJahre.h"
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "engine/Database.h"
@@ -48,7 +49,7 @@ bool schreibenErlaubt()
 {
     if (!NurLeserechte)
         return true;
-    dbui::dialogs().message(MessageKind::Information, nurLeserechteText(), {Button::Ok});
+    dbui::dialogs().message(MessageKind::Information, NurLeserechteText(), {Button::Ok});
     return false;
 }
 

@@ -4,7 +4,7 @@
 #include "main/HauptFormular.h"
 
 #include "data/DataMod.h"
-#include "data/Globals.h"
+#include "data/Leserechte.h"
 #include "data/Regeln.h"
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
@@ -126,7 +126,7 @@ void THauptFormular::TDBExtenderMainBeforeHandleNBBtn(NavButton button, Qt::Keyb
         navigator_->deleteQuestion =
             data::MaschineLoeschenFrage(data::MaschinenDetailsZaehlen(*DataModule1));
     if (button == NavButton::nbGlobalEdit && NurLeserechte) {
-        dbui::dialogs().message(MessageKind::Information, nurLeserechteText(), {Button::Ok});
+        dbui::dialogs().message(MessageKind::Information, NurLeserechteText(), {Button::Ok});
         throw engine::SilentAbort();
     }
 }

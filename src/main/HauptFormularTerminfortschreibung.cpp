@@ -4,8 +4,8 @@
 #include "main/HauptFormular.h"
 
 #include "data/DataMod.h"
-#include "data/Globals.h"
 #include "data/Kinds.h"
+#include "data/Leserechte.h"
 #include "dbui/Dialogs.h"
 #include "dbui/controls/DBEdit.h"
 #include "domain/Termine.h"
@@ -35,7 +35,7 @@ bool nurLesend()
 {
     if (!NurLeserechte)
         return false;
-    dbui::dialogs().message(MessageKind::Information, nurLeserechteText(), {Button::Ok});
+    dbui::dialogs().message(MessageKind::Information, NurLeserechteText(), {Button::Ok});
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "main/HistorieSeite.h"
 
 #include "data/DataMod.h"
-#include "data/Globals.h"
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"

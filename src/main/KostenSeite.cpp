@@ -1,7 +1,7 @@
 #include "main/KostenSeite.h"
 
 #include "data/DataMod.h"
-#include "data/Globals.h"
+#include "data/MonateUndJahre.h"
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"

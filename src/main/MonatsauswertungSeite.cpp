@@ -1,8 +1,8 @@
 #include "main/MonatsauswertungSeite.h"
 
 #include "data/DataMod.h"
-#include "data/Globals.h"
 #include "data/Kinds.h"
+#include "data/MonateUndJahre.h"
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "engine/Database.h"

@@ -2,7 +2,7 @@
 
 #include "data/DataMod.h"
 #include "data/Festkomma.h"
-#include "data/Globals.h"
+#include "data/MonateUndJahre.h"
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"

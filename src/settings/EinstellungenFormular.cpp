@@ -5,8 +5,8 @@
 
 #include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
-#include "data/Globals.h"
 #include "data/Kinds.h"
+#include "data/Leserechte.h"
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBCheckBox.h"

@@ -2,7 +2,7 @@
 
 #include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
-#include "data/Globals.h"
+#include "data/Leserechte.h"
 #include "dbui/controls/DBGrid.h"
 #include "dbui/testing/ScriptedDialogs.h"
 #include "engine/Session.h"

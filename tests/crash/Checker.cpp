@@ -1,8 +1,8 @@
 #include "Checker.h"
 
 #include "data/DataMod.h"
-#include "data/Globals.h"
 #include "data/Kinds.h"
+#include "data/MonateUndJahre.h"
 #include "dbui/testing/ScriptedDialogs.h"
 #include "engine/Errors.h"
 

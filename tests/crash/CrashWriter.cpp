@@ -8,8 +8,8 @@
 #include "Ack.h"
 
 #include "data/DataMod.h"
-#include "data/Globals.h"
 #include "data/Kinds.h"
+#include "data/MonateUndJahre.h"
 #include "dbui/testing/ScriptedDialogs.h"
 #include "engine/Database.h"
 #include "engine/Errors.h"

@@ -3,8 +3,8 @@
 
 #include "DataFixture.h"
 
-#include "data/Globals.h"
 #include "data/Layouts.h"
+#include "data/MonateUndJahre.h"
 #include "engine/Errors.h"
 
 using engine::FieldType;

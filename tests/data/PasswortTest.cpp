@@ -112,7 +112,7 @@ TEST_F(PasswortTest, StoredFormFitsItsFieldAndCarriesMarkerAndCount)
     PasswortSpeichern(einstellungen(), u"0123456789"_s);
     const QString wert = gespeichert();
     EXPECT_TRUE(gespeicherteForm.match(wert).hasMatch()) << qPrintable(wert);
-    EXPECT_TRUE(wert.startsWith(passwortMarke()));
+    EXPECT_TRUE(wert.startsWith(PasswortMarke()));
     EXPECT_LE(wert.size(), einstellungen().fieldByName(u"MitHeader"_s)->size());
     EXPECT_FALSE(wert.contains(u"0123456789"_s));
     // read back from the file as written
@@ -154,15 +154,15 @@ TEST_F(PasswortTest, AMarkedValueThatCannotBeReadMatchesNothing)
     const QString salz = gut.section(u'$', 3, 3);
     const QString digest = gut.section(u'$', 4, 4);
     const QStringList kaputt{
-        passwortMarke(),
-        passwortMarke() + u"x"_s,
-        passwortMarke() + u"abc$"_s + salz + u'$' + digest,
-        passwortMarke() + u"0$"_s + salz + u'$' + digest,
-        passwortMarke() + u"99999999999$"_s + salz + u'$' + digest,
-        passwortMarke() + u"1000$"_s + salz.left(10) + u'$' + digest,
-        passwortMarke() + u"1000$"_s + salz + u'$' + digest + u"AAAA"_s,
-        passwortMarke() + u"1000$"_s + salz + u'$' + digest.left(40) + u"!!!"_s,
-        passwortMarke() + u"1000$"_s + salz + u'$' + digest + u"$"_s,
+        PasswortMarke(),
+        PasswortMarke() + u"x"_s,
+        PasswortMarke() + u"abc$"_s + salz + u'$' + digest,
+        PasswortMarke() + u"0$"_s + salz + u'$' + digest,
+        PasswortMarke() + u"99999999999$"_s + salz + u'$' + digest,
+        PasswortMarke() + u"1000$"_s + salz.left(10) + u'$' + digest,
+        PasswortMarke() + u"1000$"_s + salz + u'$' + digest + u"AAAA"_s,
+        PasswortMarke() + u"1000$"_s + salz + u'$' + digest.left(40) + u"!!!"_s,
+        PasswortMarke() + u"1000$"_s + salz + u'$' + digest + u"$"_s,
     };
     speichereWert(gut);
     ASSERT_TRUE(PasswortPruefen(einstellungen(), u"X"_s));

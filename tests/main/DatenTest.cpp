@@ -124,7 +124,7 @@ TEST_F(DatenTest, ReadOnlyUsersMayBackUpButNotImportOrRestore)
     EXPECT_FALSE(angeboten(u"DatensicherungZurueckspielen1"_s));
     EXPECT_TRUE(angeboten(u"Datensicherung1"_s));
     window().DatenImportieren1Click();
-    EXPECT_EQ(texte(), QStringList{nurLeserechteText()});
+    EXPECT_EQ(texte(), QStringList{NurLeserechteText()});
 }
 
 TEST_F(DatenTest, AutomaticBackupAtTheEndBringsBackAMachineDeletedAfterIt)

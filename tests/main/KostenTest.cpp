@@ -3,6 +3,7 @@
 
 #include "MainFixture.h"
 
+#include "data/MonateUndJahre.h"
 #include "dbui/controls/DBEdit.h"
 #include "dbui/controls/DBGrid.h"
 #include "dbui/controls/DBLookupComboBox.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/DataMod.h"
-#include "data/Globals.h"
+#include "data/Leserechte.h"
 #include "dbui/navigator/RecordNavigator.h"
 #include "dbui/testing/ScriptedDialogs.h"
 #include "engine/Session.h"

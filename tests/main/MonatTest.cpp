@@ -3,6 +3,7 @@
 
 #include "MainFixture.h"
 
+#include "data/MonateUndJahre.h"
 #include "dbui/controls/DBGrid.h"
 #include "dbui/navigator/NavButton.h"
 #include "dbui/navigator/NavigatorBar.h"

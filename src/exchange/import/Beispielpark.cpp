@@ -1,7 +1,7 @@
 #include "exchange/import/Beispielpark.h"
 
-#include "data/Globals.h"
 #include "data/Kinds.h"
+#include "data/MonateUndJahre.h"
 #include "exchange/import/Import.h"
 #include "exchange/import/SpeicherQuelle.h"
 
