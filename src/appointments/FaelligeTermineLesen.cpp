@@ -17,7 +17,6 @@
 #include <QProgressBar>
 
 #include <array>
-#include <exception>
 
 using namespace Qt::StringLiterals;
 using dbui::Button;
@@ -46,11 +45,8 @@ void TTerminFormular::TRadioGrpTermineClick()
 {
     if (!DataModule1)
         return;
-    engine::Table* termine = DataModule1->TTblTermine;
     try {
-        termine->close();
-        termine->emptyTable();
-        termine->open();
+        domain::termineLeeren(*DataModule1->TTblTermine);
     } catch (const std::exception&) {
         dbui::dialogs().message(MessageKind::Error, u"Fehler beim Löschen der Termin-Tabelle"_s,
                                 {Button::Ok});
@@ -96,55 +92,26 @@ void TTerminFormular::fuellen(int art)
         gezeigt[artIndex(spalte.art)] = true;
     ZeigeTerminSpalten(gezeigt[0], gezeigt[1], gezeigt[2], gezeigt[3], gezeigt[4], gezeigt[5],
                        gezeigt[6], gezeigt[7]);
-    std::array<engine::Field*, data::anzahlTerminarten> ziele{};
-    for (std::size_t i = 0; i < ziele.size(); ++i)
-        ziele[i] = termine->fieldByName(data::Terminarten()[i].feld);
 
     const Sanduhr sanduhr;
     liste_ = domain::faelligeTermine(engine::Session::defaultSession().database(u"Kestrova"_s), art,
                                      stichtag_, namen);
 
-    const int anzahl = int(liste_.maschinen.size());
     QProgressBar* balken = ui->ProgBarTermine;
-    balken->setMaximum(std::max(anzahl, 1));
+    balken->setMaximum(std::max(int(liste_.maschinen.size()), 1));
     balken->setValue(0);
     if (art == Alle)
         balken->show();
-
-    const engine::ControlsDisabled ruhig(*termine); // the grid repaints once, at the end
-    // One transaction for all rows, so the file is synced once. A failure ends the writing
-    // but not the transaction: the rows posted before it are kept and shown.
-    std::exception_ptr fehler;
-    termine->database()->transaction([&] {
-        try {
-            // A progress bar repaints itself at once on every change, which costs more than
-            // writing a row: it moves by whole percents and at most 20 times a second.
-            const int schritt = std::max(1, anzahl / 100);
-            int geschrieben = 0;
-            QElapsedTimer seitAnzeige;
-            seitAnzeige.start();
-            for (const domain::FaelligeMaschine& maschine : std::as_const(liste_.maschinen)) {
-                NeueTerminZeile(maschine);
-                for (const domain::FaelligerTermin& termin : maschine.termine) {
-                    engine::Field* ziel = ziele[artIndex(termin.art)];
-                    if (termin.art->stunden)
-                        ziel->setAsFloat(termin.grenze);
-                    else
-                        ziel->setAsDate(termin.datum);
-                }
-                termine->post();
-                if (++geschrieben % schritt == 0 && seitAnzeige.elapsed() >= 50) {
-                    balken->setValue(geschrieben);
-                    seitAnzeige.restart();
-                }
-            }
-        } catch (...) {
-            fehler = std::current_exception();
-            termine->cancel();
+    // A progress bar repaints itself at once on every change, which costs more than writing
+    // a row: it moves at most 20 times a second.
+    QElapsedTimer seitAnzeige;
+    seitAnzeige.start();
+    domain::termineSchreiben(*termine, liste_, [&](int geschrieben, int) {
+        if (seitAnzeige.elapsed() >= 50) {
+            balken->setValue(geschrieben);
+            seitAnzeige.restart();
         }
     });
-    if (fehler)
-        std::rethrow_exception(fehler);
 
     ui->TLblTerminAnzahl->setText(liste_.anzahlVorsatz + QString::number(termine->recordCount()));
 }

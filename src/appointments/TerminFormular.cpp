@@ -9,6 +9,7 @@
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"
+#include "reports/Report1.h"
 #include "ui_TerminFormular.h"
 
 #include <QAction>
@@ -253,10 +254,8 @@ void TTerminFormular::drucken(int modus)
 {
     if (!DataModule1)
         return;
-    engine::Table* termine = DataModule1->TTblTermine;
-    if (!termine->isActive() || termine->isEmpty()) {
-        dbui::dialogs().message(MessageKind::Information,
-                                u"Zur Zeit sind keine Termine zu drucken"_s, {Button::Ok});
+    if (const QString text = keineZeilenText(5); !text.isEmpty()) {
+        dbui::dialogs().message(MessageKind::Information, text, {Button::Ok});
         return;
     }
     if (reportDrucken)

@@ -11,12 +11,11 @@
 #include "engine/Database.h"
 #include "engine/Errors.h"
 #include "exchange/sicherung/Datensicherung.h"
-#include "exchange/widgets/ImportFormular.h"
+#include "exchange/import/Import.h"
+#include "exchange/import/Quellen.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QPushButton>
 
 #include <csignal>
 #include <memory>
@@ -122,38 +121,37 @@ int importieren(const Aufruf& aufruf, KonsolenDialoge& dialoge)
 
     konfigurationPruefen(aufruf.config);
     datendateiPruefen();
-    Fenster fenster(dialoge, false, false);
+    Datenmodul daten(dialoge);
     // the rights of this user, as the settings window reads them at the program's start
     NurLeserechteSetzen();
     if (NurLeserechte)
         throw Abbruch(AndererFehler, NurLeserechteText());
 
-    TImportFormular fensterImport(gemeinsameDaten());
+    exchange::ImportQuellen quellen;
     if (ordner.isEmpty())
-        fensterImport.setCsvDateien(dateien);
+        quellen.csvDateien = dateien;
     else
-        fensterImport.setOrdner(ordner);
-    const int fehlerVorher = dialoge.fehler();
+        quellen.ordner = ordner;
+    exchange::Import imp(gemeinsameDaten());
     // the trial run reads the sources and writes nothing: short of a lock, what stops it is
     // a source that cannot be read as such, and then nothing is imported
-    if (!fensterImport.BtnProbelaufClick()) {
-        const Rueckgabe code = codeFuer(dialoge.letzterFehler());
-        throw Abbruch(code == Gesperrt ? Gesperrt : PruefungFehlgeschlagen, dialoge.letzterFehler(),
-                      dialoge.fehler() != fehlerVorher);
+    QStringList unlesbar;
+    exchange::ImportBericht probe;
+    try {
+        exchange::quellenHinzufuegen(imp, quellen, unlesbar, [] { return true; });
+        probe = imp.probelauf();
+    } catch (const engine::DatabaseError& fehler) {
+        const Rueckgabe code = codeFuer(fehler.message());
+        throw Abbruch(code == Gesperrt ? Gesperrt : PruefungFehlgeschlagen, fehler.message());
     }
-    // the window's own summary line, as it shows it under the trial run
-    auto ergebnisZeile = [&fensterImport] {
-        return fensterImport.findChild<QLabel*>(u"LabelErgebnis"_s)->text();
-    };
-    const exchange::ImportBericht probe = fensterImport.bericht();
-    const bool importierbar =
-        fensterImport.findChild<QPushButton*>(u"BtnImportieren"_s)->isEnabled();
-    // a source that could not be read fails the command, whatever the others held
-    const bool unlesbar = fensterImport.quellenUnlesbar();
-    if (aufruf.probelauf || !importierbar) {
+    for (const QString& f : std::as_const(unlesbar))
+        probe.hinweise.prepend(f);
+    const bool quellenUnlesbar = !unlesbar.isEmpty();
+    if (aufruf.probelauf || !exchange::importierbar(probe, quellenUnlesbar)) {
         ausgabe(probe.alsText());
-        ausgabe(ergebnisZeile());
-        if (unlesbar)
+        ausgabe(exchange::ergebnisZeile(probe, quellenUnlesbar));
+        // a source that could not be read fails the command, whatever the others held
+        if (quellenUnlesbar)
             throw Abbruch(PruefungFehlgeschlagen,
                           u"Mindestens eine Datei ist nicht lesbar; so wird nicht importiert."_s);
         if (aufruf.probelauf && probe.abgelehnt() > 0)
@@ -163,14 +161,14 @@ int importieren(const Aufruf& aufruf, KonsolenDialoge& dialoge)
                     exchange::zeilenText(probe.abgelehnt())));
         return Erledigt;
     }
-    const int fehlerVorImport = dialoge.fehler();
-    if (!fensterImport.BtnImportierenClick()) {
-        if (dialoge.fehler() != fehlerVorImport)
-            throw Abbruch(codeFuer(dialoge.letzterFehler()), dialoge.letzterFehler(), true);
-        throw Abbruch(AndererFehler, u"Der Import wurde nicht ausgeführt."_s);
+    exchange::ImportBericht ergebnis;
+    try {
+        ergebnis = imp.importieren();
+    } catch (const engine::DatabaseError& fehler) {
+        throw abbruchAus(fehler);
     }
-    ausgabe(fensterImport.bericht().alsText());
-    ausgabe(ergebnisZeile());
+    ausgabe(ergebnis.alsText());
+    ausgabe(exchange::importiertZeile(ergebnis.neu()));
     return Erledigt;
 }
 

@@ -18,12 +18,9 @@
 #include "engine/Table.h"
 #include "exchange/export/Export.h"
 #include "exchange/export/Kalender.h"
-#include "fleetcosts/FuhrparkKostenFormular.h"
 
-#include <QComboBox>
 #include <QDate>
 #include <QDir>
-#include <QSignalBlocker>
 
 #include <algorithm>
 #include <memory>
@@ -131,7 +128,7 @@ int exportieren(const Aufruf& aufruf, KonsolenDialoge& dialoge)
 
     konfigurationPruefen(aufruf.config);
     datendateiPruefen();
-    Fenster fenster(dialoge, termine, fuhrpark);
+    Datenmodul daten(dialoge);
     exchange::Exportergebnis ergebnis;
     try {
         engine::Table* gezeigt = DataModule1->*(t->tabelle);
@@ -140,7 +137,7 @@ int exportieren(const Aufruf& aufruf, KonsolenDialoge& dialoge)
         // through a table of its own that follows no machine
         std::unique_ptr<engine::Table> alle;
         if (!aufruf.maschine.isEmpty()) {
-            fenster.maschineWaehlen(aufruf.maschine);
+            daten.maschineWaehlen(aufruf.maschine);
             if (gezeigt == DataModule1->TTblMain) {
                 gezeigt->setConditionFilter({{u"IdentNummer"_s, engine::FilterCondition::Equal,
                                               aufruf.maschine, engine::FilterCondition::None}});
@@ -158,14 +155,14 @@ int exportieren(const Aufruf& aufruf, KonsolenDialoge& dialoge)
         if (termine) {
             terminlisteLesen(terminart);
         } else if (fuhrpark) {
-            fuhrparkZeitraumWaehlen(aufruf);
+            fuhrparkLesen(aufruf);
         } else if (aufruf.jahr) {
             quelle->setConditionFilter(zeitraum(*t, aufruf));
             quelle->setFiltered(true);
         }
         if (!quelle->isActive())
             quelle->open();
-        fenster.fehlerPruefen();
+        daten.fehlerPruefen();
         // the grid's columns under the titles the user sees, on the table that is read
         QList<exchange::Exportspalte> spalten;
         for (const exchange::Exportspalte& spalte : exchange::sichtbareSpalten(*gezeigt))

@@ -1,5 +1,5 @@
-// kestrova report: a report kind printed into a PDF file by the program's print buttons,
-// with the print driver over a report engine that prints without a display.
+// kestrova report: a report kind printed into a PDF file through the print driver, over a
+// report engine that prints without a display; the figures come from the domain layer.
 
 #include "cli/Abbruch.h"
 #include "cli/Aufruf.h"
@@ -7,23 +7,21 @@
 #include "cli/Daten.h"
 #include "cli/KonsolenDialoge.h"
 
-#include "appointments/TerminFormular.h"
+#include "data/DataMod.h"
+#include "data/MonateUndJahre.h"
+#include "domain/Monat.h"
+#include "domain/Namen.h"
 #include "engine/Errors.h"
-#include "fleetcosts/FuhrparkKostenFormular.h"
-#include "main/HauptFormular.h"
-#include "main/HistorieSeite.h"
-#include "main/KostenSeite.h"
-#include "main/MonatsauswertungSeite.h"
-#include "main/MonatsuebersichtSeite.h"
-#include "main/Program.h"
-#include "main/StammdatenSeite.h"
+#include "engine/Field.h"
+#include "engine/Session.h"
+#include "engine/Table.h"
+#include "fleetcosts/FuhrparkDiagramm.h"
 #include "reportengine/Engine.h"
 #include "reports/Report1.h"
 
-#include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QSignalBlocker>
 #include <QTemporaryFile>
 
 using namespace Qt::StringLiterals;
@@ -58,39 +56,42 @@ QString ausgabeDatei(const Aufruf& aufruf, const QString& option)
 
 namespace {
 
-// A year of the command line as a box of the windows offers it; a year outside the box's
-// list is a wrong call.
-void jahrWaehlen(QComboBox* box, int jahr, const QString& fenster)
+// A year of the command line as the windows' year boxes offer it; a year outside their list
+// is a wrong call.
+void jahrPruefen(int jahr, const QString& fenster)
 {
-    const int index = box->findText(QString::number(jahr));
-    if (index < 0)
+    const QStringList jahre = Jahresliste();
+    if (!jahre.contains(QString::number(jahr)))
         throw Abbruch(FalscherAufruf, u"Das Jahr %1 bietet %2 nicht an (%3 bis %4)."_s.arg(
-                                          QString::number(jahr), fenster, box->itemText(0),
-                                          box->itemText(box->count() - 1)));
-    const QSignalBlocker block(box);
-    box->setCurrentIndex(index);
+                                          QString::number(jahr), fenster, jahre.constFirst(),
+                                          jahre.constLast()));
 }
+
+// The size the fleet window's chart has on a screen of the usual size; the report scales the
+// picture into its frame.
+constexpr QSize diagrammGroesse(960, 380);
 
 } // namespace
 
-void fuhrparkZeitraumWaehlen(const Aufruf& aufruf)
+domain::Zeitraum fuhrparkLesen(const Aufruf& aufruf)
 {
-    TFuhrparkKostenFormular* fenster = FuhrparkKostenFormular;
-    int sicht = 0;
+    domain::Zeitraum zeitraum = domain::Zeitraum::alle();
     if (aufruf.jahr) {
-        jahrWaehlen(fenster->findChild<QComboBox*>(u"ComboBoxJahr"_s), *aufruf.jahr,
-                    u"das Fenster „Maschinenpark-Kosten“"_s);
-        sicht = 1;
+        jahrPruefen(*aufruf.jahr, u"das Fenster „Maschinenpark-Kosten“"_s);
+        const QString jahr = QString::number(*aufruf.jahr);
+        zeitraum = aufruf.monat ? domain::Zeitraum::imMonat(Monatsname(*aufruf.monat), jahr)
+                                : domain::Zeitraum::imJahr(jahr);
     }
-    if (aufruf.monat) {
-        QComboBox* monat = fenster->findChild<QComboBox*>(u"CmbBoxMonat"_s);
-        const QSignalBlocker block(monat);
-        monat->setCurrentIndex(*aufruf.monat - 1);
-        sicht = 2;
+    try {
+        const domain::Fuhrpark park = domain::fuhrparkBerechnen(*DataModule1, zeitraum);
+        const domain::FuhrparkGeschrieben geschrieben =
+            domain::fuhrparkSchreiben(*DataModule1->TTblFuhrparkKosten, park);
+        if (geschrieben.fehler)
+            std::rethrow_exception(geschrieben.fehler);
+    } catch (const engine::DatabaseError& fehler) {
+        throw abbruchAus(fehler);
     }
-    fenster->FormActivate();
-    if (sicht != 0)
-        fenster->setItemIndex(sicht);
+    return zeitraum;
 }
 
 int terminartAus(const QString& name)
@@ -107,11 +108,21 @@ int terminartAus(const QString& name)
     return int(art);
 }
 
-void terminlisteLesen(int art)
+domain::FaelligeTermine terminlisteLesen(int art)
 {
-    TerminFormular->FormActivate();
-    if (art != 0)
-        TerminFormular->setItemIndex(art);
+    domain::FaelligeTermine liste;
+    try {
+        liste = domain::faelligeTermine(engine::Session::defaultSession().database(u"Kestrova"_s),
+                                        art, QDate::currentDate(),
+                                        domain::namenLesen(*DataModule1->TTblEinstellungenAllgem));
+        domain::termineLeeren(*DataModule1->TTblTermine);
+        domain::termineSchreiben(*DataModule1->TTblTermine, liste);
+    } catch (const engine::DatabaseError& fehler) {
+        if (codeFuer(fehler.message()) == Gesperrt)
+            throw abbruchAus(fehler);
+        throw Abbruch(AndererFehler, u"Fehler beim Einlesen der Termine"_s);
+    }
+    return liste;
 }
 
 int report(const Aufruf& aufruf, KonsolenDialoge& dialoge)
@@ -141,15 +152,57 @@ int report(const Aufruf& aufruf, KonsolenDialoge& dialoge)
     if (art == 1 && aufruf.jahr && !aufruf.monat)
         throw Abbruch(FalscherAufruf,
                       u"Die Monatsauswertung (Art 1) braucht zu --year auch --month."_s);
+    if (art == 0 && aufruf.jahr)
+        jahrPruefen(*aufruf.jahr, u"die Monatsübersicht"_s);
+    if (art == 1 && aufruf.jahr)
+        jahrPruefen(*aufruf.jahr, u"die Monatsauswertung"_s);
     const int terminart = art == 5 ? terminartAus(aufruf.terminart) : 0;
     const QString pdf = ausgabeDatei(aufruf, u"--pdf"_s);
     ausgabePruefen(pdf);
 
     konfigurationPruefen(aufruf.config);
     datendateiPruefen();
-    Fenster fenster(dialoge, art == 5, art == 8);
+    Datenmodul daten(dialoge);
     if (maschinenbericht)
-        fenster.maschineWaehlen(aufruf.maschine);
+        daten.maschineWaehlen(aufruf.maschine);
+
+    // What the windows would show and hand to the print driver, from the domain layer: the
+    // month the tab "Monatsauswertung" opens on (today's, or --year/--month), the year of the
+    // month overview, the names the user gave, the due list's heading, the fleet's period.
+    HauptfensterWerte werte;
+    DruckQuellen quellen;
+    try {
+        werte.namen = domain::namenLesen(*DataModule1->TTblEinstellungenAllgem);
+        if (art == 0 && aufruf.jahr) {
+            werte.uebersichtsJahr = *aufruf.jahr;
+            DataModule1->TTblMonatKosten->setFilter(u"AuswJahr = %1"_s.arg(*aufruf.jahr));
+            DataModule1->TTblMonatKosten->setFiltered(true);
+        }
+        if (art == 1) {
+            const QDate heute = QDate::currentDate();
+            werte.monatsauswertung = domain::monatswerteBerechnen(
+                *DataModule1->TTblVarKosten,
+                DataModule1->TTblMain->fieldByName(u"IdentNummer"_s)->asString(),
+                aufruf.jahr.value_or(heute.year()), aufruf.monat.value_or(heute.month()));
+        }
+        if (art == 5) {
+            const QString ueberschrift = terminlisteLesen(terminart).ueberschrift;
+            quellen.terminart = [ueberschrift] { return ueberschrift; };
+        }
+        if (art == 8) {
+            const QString zeitraum = domain::zeitraumText(fuhrparkLesen(aufruf));
+            quellen.fuhrparkZeitraum = [zeitraum] { return zeitraum; };
+            // the report picks the chart up by this name in the working directory
+            if (!fuhrparkDiagrammSpeichern(*DataModule1->TTblFuhrparkKosten, diagrammGroesse,
+                                           QDir::current().filePath(u"Fuhrpks~.wmf"_s)))
+                fehlerausgabe(u"Das Diagramm ließ sich nicht speichern; der Bericht erscheint "
+                              "ohne Diagramm."_s);
+        }
+    } catch (const engine::DatabaseError& fehler) {
+        throw abbruchAus(fehler);
+    }
+    quellen.hauptfensterWerte = [werte] { return werte; };
+    daten.fehlerPruefen();
 
     reportengine::BatchFrontend drucker;
     drucker.options.printer = reportengine::PdfPrinterName;
@@ -159,63 +212,24 @@ int report(const Aufruf& aufruf, KonsolenDialoge& dialoge)
     druckwerk.setDefaultProjectDirectory(u":/berichte"_s);
     setReportEngine(&druckwerk);
     struct Abmelden {
-        ~Abmelden() { setReportEngine(nullptr); }
+        ~Abmelden()
+        {
+            setDruckQuellen({});
+            setReportEngine(nullptr);
+        }
     } abmelden;
-    setDruckQuellen(fensterDruckQuellen());
+    setDruckQuellen(quellen);
 
     const int meldungenVorher = dialoge.meldungen();
     try {
-        switch (art) {
-        case 0: {
-            TMonatsuebersichtSeite* seite = HauptFormular->monatsuebersicht();
-            if (aufruf.jahr) {
-                jahrWaehlen(seite->ComboBoxJahr(), *aufruf.jahr, u"die Monatsübersicht"_s);
-                seite->setItemIndex(1);
-            }
-            seite->TBitBtnMonatsuebersichtDruckenClick();
-            break;
-        }
-        case 1: {
-            TMonatsauswertungSeite* seite = HauptFormular->monatsauswertung();
-            if (aufruf.jahr) {
-                jahrWaehlen(seite->CmbBoxMonatsauswertungJahr(), *aufruf.jahr,
-                            u"die Monatsauswertung"_s);
-                seite->vorwaehlen(*aufruf.monat, QString::number(*aufruf.jahr));
-            }
-            seite->MonatsauswertungBerechnen();
-            seite->TBitBtnMonatsauswertungDruckenClick();
-            break;
-        }
-        case 2:
-            HauptFormular->kosten()->TBitBtnVarKostenDruckenClick();
-            break;
-        case 4:
-        case 7:
-            HauptFormular->stammdaten()->setItemIndex(art == 4 ? 0 : 1);
-            HauptFormular->stammdaten()->TBitBtnStammdatenDruckenClick();
-            break;
-        case 5:
-            terminlisteLesen(terminart);
-            fenster.fehlerPruefen();
-            TerminFormular->TBitBtnTermineDruckenClick();
-            break;
-        case 6:
-            HauptFormular->historie()->BitBtnHistorieDruckenClick();
-            break;
-        case 8:
-            fuhrparkZeitraumWaehlen(aufruf);
-            fenster.fehlerPruefen();
-            FuhrparkKostenFormular->TBitBtnAlleFahrzeugeAuswertungDruckenClick();
-            break;
-        }
+        ReportDruckenMitPruefung(art, 1);
     } catch (const engine::DatabaseError& fehler) {
         throw abbruchAus(fehler);
     }
-    fenster.fehlerPruefen();
+    daten.fehlerPruefen();
     if (!drucker.errors.isEmpty())
         throw Abbruch(AndererFehler, drucker.errors.join(u' '));
-    // the button refused with its message ("Sie haben noch keine var. Kosten …"): nothing
-    // to print
+    // nothing to print ("Sie haben noch keine var. Kosten …"), as the button says it
     if (dialoge.meldungen() != meldungenVorher)
         throw Abbruch(NichtGefunden, dialoge.letzteMeldung(), true);
     if (!QFileInfo::exists(pdf))

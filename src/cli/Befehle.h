@@ -1,5 +1,8 @@
 #pragma once
 
+#include "domain/Fuhrpark.h"
+#include "domain/Termine.h"
+
 #include <QString>
 
 namespace cli {
@@ -25,12 +28,12 @@ QString ausgabeDatei(const Aufruf& aufruf, const QString& option);
 /// throws Abbruch (NichtGefunden) for an unknown name.
 int terminartAus(const QString& name);
 
-/// The due list as the user gets it: the window opened (all due appointments), then the kind
-/// chosen, which scans again.
-void terminlisteLesen(int art);
-/// The fleet-cost window as the user leaves it: opened (computed over all data), then the
-/// period of --year/--month chosen, which computes again. A year the box does not offer is a
-/// wrong call.
-void fuhrparkZeitraumWaehlen(const Aufruf& aufruf);
+/// The due list of kind `art` on today's date, written into its work table (Termine.db) as
+/// the due window fills it. Throws Abbruch when the scan or the writing fails.
+domain::FaelligeTermine terminlisteLesen(int art);
+/// The fleet computation of the period of --year and --month (all data without them) over
+/// every machine, written into the work table (KfzFuKst.db) as the fleet window fills it. A
+/// year the window does not offer is a wrong call.
+domain::Zeitraum fuhrparkLesen(const Aufruf& aufruf);
 
 } // namespace cli

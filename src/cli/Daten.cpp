@@ -3,15 +3,13 @@
 #include "cli/Abbruch.h"
 #include "cli/KonsolenDialoge.h"
 
-#include "appointments/TerminFormular.h"
 #include "data/DataMod.h"
+#include "domain/Namen.h"
 #include "engine/Database.h"
 #include "engine/Errors.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
 #include "exchange/sicherung/Startpruefung.h"
-#include "fleetcosts/FuhrparkKostenFormular.h"
-#include "main/HauptFormular.h"
 #include "reports/Report1.h"
 
 #include <QCoreApplication>
@@ -128,6 +126,9 @@ Datenmodul::Datenmodul(KonsolenDialoge& dialoge)
     try {
         new TDataModule1();
         fehlerPruefen();
+        if (DataModule1->TTblEinstellungenAllgem->isActive())
+            domain::feldtitelSetzen(*DataModule1,
+                                    domain::namenLesen(*DataModule1->TTblEinstellungenAllgem));
     } catch (const engine::DatabaseError& fehler) {
         abbauen();
         throw abbruchAus(fehler);
@@ -144,67 +145,12 @@ Datenmodul::~Datenmodul()
 
 void Datenmodul::abbauen() noexcept
 {
-    delete DataModule1;
-    engine::Session::defaultSession().closeDatabases();
-}
-
-void Datenmodul::fehlerPruefen()
-{
-    neueFehlerPruefen(dialoge_, fehlerBisher_);
-}
-
-Fenster::Fenster(KonsolenDialoge& dialoge, bool terminFenster, bool fuhrparkFenster)
-    : dialoge_(dialoge), fehlerBisher_(dialoge.fehler())
-{
-    try {
-        new TDataModule1();
-        fehlerPruefen();
-        new THauptFormular(); // names itself HauptFormular
-        fehlerPruefen();
-        if (terminFenster) {
-            TerminFormular = new TTerminFormular(HauptFormular);
-            TerminFormular->reportDrucken = ReportDrucken;
-        }
-        if (fuhrparkFenster) {
-            FuhrparkKostenFormular = new TFuhrparkKostenFormular(
-                HauptFormular->StartJahrText, HauptFormular->StartDatum.month(), HauptFormular);
-            FuhrparkKostenFormular->reportDrucken = ReportDrucken;
-            // Laid out at its size as on screen, for the chart the report shows is saved at
-            // the size it has there; shown on the offscreen platform for a moment only, so
-            // the computation its showing schedules finds it hidden and leaves the figures
-            // to the command.
-            FuhrparkKostenFormular->show();
-            FuhrparkKostenFormular->hide();
-        }
-        fehlerPruefen();
-    } catch (const engine::DatabaseError& fehler) {
-        abbauen();
-        throw abbruchAus(fehler);
-    } catch (...) {
-        abbauen();
-        throw;
-    }
-}
-
-Fenster::~Fenster()
-{
-    abbauen();
-}
-
-void Fenster::abbauen() noexcept
-{
     setDruckQuellen({});
-    delete FuhrparkKostenFormular;
-    FuhrparkKostenFormular = nullptr;
-    delete TerminFormular;
-    TerminFormular = nullptr;
-    delete HauptFormular; // nothing was edited, so nothing is posted or asked
-    HauptFormular = nullptr;
     delete DataModule1;
     engine::Session::defaultSession().closeDatabases();
 }
 
-void Fenster::maschineWaehlen(const QString& identNummer)
+void Datenmodul::maschineWaehlen(const QString& identNummer)
 {
     bool gefunden = false;
     try {
@@ -217,7 +163,7 @@ void Fenster::maschineWaehlen(const QString& identNummer)
     fehlerPruefen();
 }
 
-void Fenster::fehlerPruefen()
+void Datenmodul::fehlerPruefen()
 {
     neueFehlerPruefen(dialoge_, fehlerBisher_);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
 // The park as the commands reach it: the aliases of the engine configuration, the check of
-// the data file the program runs at start, the data module alone, and the program's windows,
-// built on the offscreen platform and never shown, for what only they compute (the fleet
-// costs, the month evaluation, the work tables the reports print) and for the captions the
-// user gave in the settings.
+// the data file the program runs at start, and the data module. No window is built: what
+// the windows show comes from the domain layer.
 
 #include <QString>
 
@@ -34,8 +32,9 @@ engine::Database& gemeinsameDaten();
 /// Path.
 QString datenVerzeichnis(const engine::Database& db);
 
-/// The data module alone, for a command that needs no window: the due scan for the calendar
-/// is the domain layer's. DataModule1 points at it while it lives.
+/// The data module, as the program's start makes it but without a window: the fields carry
+/// the titles the user gave in the settings. The globals (DataModule1) point at it while it
+/// lives; the program's end (the automatic backup) does not run.
 class Datenmodul {
 public:
     explicit Datenmodul(KonsolenDialoge& dialoge);
@@ -43,33 +42,12 @@ public:
     Datenmodul(const Datenmodul&) = delete;
     Datenmodul& operator=(const Datenmodul&) = delete;
 
-    /// Throws Abbruch (with the message already shown) when opening a table reported an error.
-    void fehlerPruefen();
-
-private:
-    void abbauen() noexcept;
-
-    KonsolenDialoge& dialoge_;
-    int fehlerBisher_ = 0;
-};
-
-/// The data module and the main window, and when asked the due-appointment and the
-/// fleet-cost window, as the program block makes them, without the settings window (which
-/// would show the due list at start) and without the program's end (no automatic backup).
-/// The globals point at them while it lives.
-class Fenster {
-public:
-    Fenster(KonsolenDialoge& dialoge, bool terminFenster, bool fuhrparkFenster);
-    ~Fenster();
-    Fenster(const Fenster&) = delete;
-    Fenster& operator=(const Fenster&) = delete;
-
     /// Makes the machine with this ident number the current one. Throws Abbruch
     /// (NichtGefunden) when there is none.
     void maschineWaehlen(const QString& identNummer);
 
-    /// Throws Abbruch (with the message already shown) when one of the windows reported an
-    /// error since the last call.
+    /// Throws Abbruch (with the message already shown) when opening a table reported an error
+    /// since the last call.
     void fehlerPruefen();
 
 private:

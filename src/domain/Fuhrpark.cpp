@@ -218,4 +218,17 @@ FuhrparkGeschrieben fuhrparkSchreiben(engine::Table& arbeit, const Fuhrpark& par
     return ergebnis;
 }
 
+QString zeitraumText(const Zeitraum& zeitraum)
+{
+    switch (zeitraum.art) {
+    case Zeitraum::Art::Jahr:
+        return u"Auswertungszeitraum: Jahr "_s + zeitraum.jahr;
+    case Zeitraum::Art::Monat:
+        return u"Auswertungszeitraum: Monat "_s + zeitraum.monat + u' ' + zeitraum.jahr;
+    case Zeitraum::Art::Alle:
+        break;
+    }
+    return u"Auswertungszeitraum: Alle Daten"_s;
+}
+
 } // namespace domain

@@ -53,6 +53,10 @@ struct Zeitraum {
     }
 };
 
+/// The caption of a period as the fleet window and its report show it: "Auswertungszeitraum:
+/// Alle Daten", "… Jahr 2004", "… Monat März 2004".
+QString zeitraumText(const Zeitraum& zeitraum);
+
 /// The amounts of one machine or of the park: the total costs, the eight cost kinds in the
 /// order of data::Kostenarten(), and the litres used.
 struct FuhrparkBetraege {

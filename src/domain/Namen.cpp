@@ -1,5 +1,6 @@
 #include "domain/Namen.h"
 
+#include "data/DataMod.h"
 #include "engine/Field.h"
 #include "engine/Table.h"
 
@@ -63,6 +64,40 @@ Namen namenLesen(engine::Table& allgemein)
         namen.historienBemerkungen[i] = wert(u"NameHistorieBemerkung%1"_s.arg(i + 1));
     }
     return namen;
+}
+
+void feldtitelSetzen(TDataModule1& daten, const Namen& namen)
+{
+    auto titel = [](engine::Table* tabelle, const QString& feld, const QString& text) {
+        if (engine::Field* f = tabelle->findField(feld))
+            f->setDisplayLabel(text);
+    };
+    for (std::size_t art = 0; art < data::anzahlKostenarten; ++art) {
+        const data::Kostenart& kind = data::Kostenarten()[art];
+        const QString& name = namen.kostenarten[art];
+        if (name.isEmpty())
+            continue;
+        titel(daten.TTblVarKosten, kind.kostenzeilenFeld, name);
+        titel(daten.TTblMonatKosten, kind.monatsFeld, name);
+        // the work table is closed until the fleet is computed: its declared titles change
+        engine::Table* fuhrpark = daten.TTblFuhrparkKosten;
+        if (fuhrpark->isActive()) {
+            titel(fuhrpark, kind.fuhrparkFeld, name);
+        } else {
+            QList<engine::FieldDecl> decls = fuhrpark->fieldDecls();
+            for (engine::FieldDecl& decl : decls)
+                if (decl.name == kind.fuhrparkFeld)
+                    decl.caption = name;
+            fuhrpark->setFieldDecls(decls);
+        }
+    }
+    const QStringList bemerkungen{u"Bemerkung"_s, u"Bemerkung2"_s, u"Bemerkung3"_s};
+    for (int i = 1; i <= 3; ++i) {
+        if (const QString name = namen.historienBemerkung(i); !name.isEmpty())
+            titel(daten.TTblHistorie, u"Reserve%1"_s.arg(i), name);
+        if (const QString name = namen.kostenBemerkung(i); !name.isEmpty())
+            titel(daten.TTblVarKosten, bemerkungen[std::size_t(i - 1)], name);
+    }
 }
 
 } // namespace domain

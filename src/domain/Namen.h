@@ -13,6 +13,8 @@
 #include <QString>
 #include <array>
 
+class TDataModule1;
+
 namespace engine {
 class Table;
 }
@@ -50,5 +52,11 @@ struct Namen {
 /// TTblEinstellungenAllgem). A closed or empty table, or one without such a field, gives
 /// empty names: the built-in captions stand.
 Namen namenLesen(engine::Table& allgemein);
+
+/// Gives the fields of the data module's tables the titles the user knows them by: the cost
+/// kinds' names on the cost lines, the month rows and the fleet work table (also while it is
+/// closed), the remarks' names on the cost lines and the history rows. A name left empty
+/// keeps the field's built-in title. Grids and exports show the fields under these titles.
+void feldtitelSetzen(TDataModule1& daten, const Namen& namen);
 
 } // namespace domain

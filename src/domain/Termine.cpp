@@ -9,7 +9,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -238,6 +241,68 @@ QDate naechsterTermin(const QDate& alt, int monate)
     if (monat < 1 || monat > 12 || !QDate::isValid(jahr, monat, tag))
         throw engine::DatabaseError(datumsFehlerText());
     return QDate(jahr, monat, tag);
+}
+
+void termineLeeren(engine::Table& termine)
+{
+    termine.close();
+    termine.emptyTable();
+    termine.open();
+}
+
+void termineSchreiben(engine::Table& termine, const FaelligeTermine& liste,
+                      const std::function<void(int, int)>& fortschritt)
+{
+    const auto index = [](const data::Terminart* art) {
+        return std::size_t(art - data::Terminarten().data());
+    };
+    std::array<bool, data::anzahlTerminarten> gezeigt{};
+    for (const FaelligeSpalte& spalte : liste.spalten) {
+        gezeigt[index(spalte.art)] = true;
+        if (spalte.art->frei > 0)
+            if (engine::Field* feld = termine.findField(spalte.art->feld))
+                feld->setDisplayLabel(spalte.titel);
+    }
+    std::array<engine::Field*, data::anzahlTerminarten> ziele{};
+    for (std::size_t i = 0; i < ziele.size(); ++i) {
+        ziele[i] = termine.fieldByName(data::Terminarten()[i].feld);
+        ziele[i]->setVisible(gezeigt[i]);
+    }
+    engine::Field* ident = termine.fieldByName(u"IdentNummer"_s);
+    engine::Field* gruppe = termine.fieldByName(u"Gruppe"_s);
+    engine::Field* bezeichnung = termine.fieldByName(u"Bezeichnung1"_s);
+
+    const int anzahl = int(liste.maschinen.size());
+    const int schritt = std::max(1, anzahl / 100);
+    const engine::ControlsDisabled ruhig(termine);
+    // A failure ends the writing but not the transaction: the rows posted before it stay.
+    std::exception_ptr fehler;
+    termine.database()->transaction([&] {
+        try {
+            int geschrieben = 0;
+            for (const FaelligeMaschine& maschine : liste.maschinen) {
+                termine.append();
+                ident->setAsString(maschine.identNummer);
+                gruppe->setAsString(maschine.gruppe);
+                bezeichnung->setAsString(maschine.bezeichnung);
+                for (const FaelligerTermin& termin : maschine.termine) {
+                    engine::Field* ziel = ziele[index(termin.art)];
+                    if (termin.art->stunden)
+                        ziel->setAsFloat(termin.grenze);
+                    else
+                        ziel->setAsDate(termin.datum);
+                }
+                termine.post();
+                if (fortschritt && ++geschrieben % schritt == 0)
+                    fortschritt(geschrieben, anzahl);
+            }
+        } catch (...) {
+            fehler = std::current_exception();
+            termine.cancel();
+        }
+    });
+    if (fehler)
+        std::rethrow_exception(fehler);
 }
 
 } // namespace domain

@@ -25,6 +25,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace engine {
 class Database;
 class Table;
@@ -94,6 +96,20 @@ FaelligeTermine faelligeListe(int auswahl, const QDate& stichtag, const Namen& n
 /// Throws engine::DatabaseError when the store fails or the table lacks one of the fields.
 FaelligeTermine faelligeTermine(engine::Database& db, int auswahl, const QDate& stichtag,
                                 const Namen& namen);
+
+/// Empties the due list's work table (Termine.db, the data module's TTblTermine) and leaves
+/// it open. Throws engine::DatabaseError.
+void termineLeeren(engine::Table& termine);
+
+/// Writes the list into the due list's work table (`termine`, open): the columns of the
+/// list's kinds visible and the others hidden, a free appointment's column under the user's
+/// name; then one row per machine with its number, group and designation, and each due
+/// appointment in its kind's column (the date, or the hours limit reached). One transaction,
+/// so the file is synced once; a row that fails ends the writing, the rows before it stay,
+/// and the error is thrown. `fortschritt(geschrieben, gesamt)` is called after rows now and
+/// then (by whole percents), for a progress bar. Bound controls repaint once, at the end.
+void termineSchreiben(engine::Table& termine, const FaelligeTermine& liste,
+                      const std::function<void(int, int)>& fortschritt = {});
 
 /// What a roll-forward did.
 struct Fortschreibung {

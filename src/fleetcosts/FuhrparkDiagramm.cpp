@@ -7,6 +7,9 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QBrush>
+#include <QFile>
+#include <QPainter>
+#include <QSvgGenerator>
 #include <QChart>
 #include <QFontMetricsF>
 #include <QGraphicsRectItem>
@@ -374,4 +377,39 @@ void TFuhrparkDiagramm::resizeEvent(QResizeEvent* event)
 {
     QChartView::resizeEvent(event);
     placeMarksLater();
+}
+
+bool TFuhrparkDiagramm::speichern(const QString& datei, const QString& titel)
+{
+    QFile::remove(datei);
+    // the marks as they fit now, not when the event loop next runs
+    marksTimer_->stop();
+    placeMarks();
+    QSvgGenerator bild;
+    bild.setFileName(datei);
+    bild.setSize(size());
+    bild.setViewBox(rect());
+    bild.setTitle(titel);
+    QPainter maler;
+    if (!maler.begin(&bild))
+        return false;
+    render(&maler);
+    return maler.end();
+}
+
+bool fuhrparkDiagrammSpeichern(engine::Table& arbeit, QSize groesse, const QString& datei)
+{
+    TFuhrparkDiagramm diagramm;
+    diagramm.setAttribute(Qt::WA_DontShowOnScreen);
+    diagramm.resize(groesse);
+    diagramm.setTable(&arbeit);
+    diagramm.setLabelField(u"KfzNr"_s);
+    diagramm.setValueField(u"GesamtKosten"_s);
+    diagramm.setTitle(arbeit.fieldByName(u"GesamtKosten"_s)->displayLabel());
+    // laid out at its size: the plot area and the marks follow the widget's geometry
+    diagramm.show();
+    diagramm.reload();
+    const bool gespeichert = diagramm.speichern(datei, diagramm.title());
+    diagramm.hide();
+    return gespeichert;
 }

@@ -65,6 +65,12 @@ public:
     QString note() const;
     QBarSeries* Series1() const { return series_; }
 
+    /// Saves the chart as drawn now, at its size and with its marks, as an SVG picture
+    /// `datei` (whatever its ending says) titled `titel`; an old file of that name goes first,
+    /// so that it never stands in for a chart that could not be saved. False when the
+    /// picture cannot be written.
+    bool speichern(const QString& datei, const QString& titel);
+
 signals:
     void doubleClicked();
 
@@ -98,3 +104,8 @@ private:
     bool panning_ = false;
     QPoint panFrom_;
 };
+
+/// The fleet report's chart without the window: the total costs (GesamtKosten) of the rows
+/// of the work table `arbeit` (open), labelled by KfzNr, drawn at `groesse` and saved as
+/// TFuhrparkDiagramm::speichern does. Needs the widget platform (offscreen will do).
+bool fuhrparkDiagrammSpeichern(engine::Table& arbeit, QSize groesse, const QString& datei);

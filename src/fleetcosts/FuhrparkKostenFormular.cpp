@@ -11,12 +11,9 @@
 
 #include <QButtonGroup>
 #include <QDir>
-#include <QFile>
-#include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
-#include <QSvgGenerator>
 #include <QTimer>
 #include <array>
 
@@ -229,16 +226,13 @@ void TFuhrparkKostenFormular::CmbBoxMonatChange()
 
 void TFuhrparkKostenFormular::ZeigeAuswertungszeitraum(const QString& monat, const QString& jahr)
 {
-    QString text;
-    if (monat.isEmpty() && jahr.isEmpty())
-        text = u"Auswertungszeitraum: Alle Daten"_s;
-    else if (!monat.isEmpty() && !jahr.isEmpty())
-        text = u"Auswertungszeitraum: Monat "_s + monat + u' ' + jahr;
-    else if (monat.isEmpty())
-        text = u"Auswertungszeitraum: Jahr "_s + jahr;
-    else
-        text = u"Auswertungszeitraum: ???"_s;
-    ui->LblAuswertungszeitraum->setText(text);
+    const domain::Zeitraum zeitraum = monat.isEmpty() ? jahr.isEmpty()
+                                                          ? domain::Zeitraum::alle()
+                                                          : domain::Zeitraum::imJahr(jahr)
+                                                      : domain::Zeitraum::imMonat(monat, jahr);
+    ui->LblAuswertungszeitraum->setText(!monat.isEmpty() && jahr.isEmpty()
+                                            ? u"Auswertungszeitraum: ???"_s
+                                            : domain::zeitraumText(zeitraum));
 }
 
 QString TFuhrparkKostenFormular::Zeitraumtext() const
@@ -291,19 +285,6 @@ void TFuhrparkKostenFormular::TBitBtnAlleFahrzeugeAuswertungDruckenClick()
 
 void TFuhrparkKostenFormular::DiagrammSpeichern()
 {
-    // The report picks the picture up by this name; an old picture must not stand in for a
-    // chart that could not be saved. It is SVG whatever the name says.
-    const QString datei = QDir::current().filePath(u"Fuhrpks~.wmf"_s);
-    QFile::remove(datei);
-    TFuhrparkDiagramm* diagramm = ui->DBChartFuhrpark;
-    QSvgGenerator bild;
-    bild.setFileName(datei);
-    bild.setSize(diagramm->size());
-    bild.setViewBox(diagramm->rect());
-    bild.setTitle(windowTitle());
-    QPainter maler;
-    if (!maler.begin(&bild))
-        return;
-    diagramm->render(&maler);
-    maler.end();
+    // The report picks the picture up by this name. It is SVG whatever the name says.
+    ui->DBChartFuhrpark->speichern(QDir::current().filePath(u"Fuhrpks~.wmf"_s), windowTitle());
 }

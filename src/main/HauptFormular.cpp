@@ -281,35 +281,10 @@ void THauptFormular::applySettings()
     for (int i = 1; i <= 10; ++i)
         stammdaten_->LblFreifeld(i)->setText(namen_.freiesFeld(i));
 
-    auto caption = [](engine::Table* table, const QString& field, const QString& text) {
-        if (engine::Field* f = table->findField(field))
-            f->setDisplayLabel(text);
-    };
-    for (int art = 0; art < data::anzahlKostenarten; ++art) {
-        const data::Kostenart& kind = data::Kostenarten()[std::size_t(art)];
-        const QString& name = namen_.kostenarten[std::size_t(art)];
-        if (name.isEmpty())
-            continue;
-        monatsauswertung_->kostenartLabel(art)->setText(name);
-        caption(DataModule1->TTblVarKosten, kind.kostenzeilenFeld, name);
-        caption(DataModule1->TTblMonatKosten, kind.monatsFeld, name);
-        // the work table is closed at start: its declared captions change here too
-        QList<engine::FieldDecl> decls = DataModule1->TTblFuhrparkKosten->fieldDecls();
-        for (engine::FieldDecl& decl : decls)
-            if (decl.name == kind.fuhrparkFeld)
-                decl.caption = name;
-        if (!DataModule1->TTblFuhrparkKosten->isActive())
-            DataModule1->TTblFuhrparkKosten->setFieldDecls(decls);
-        else
-            caption(DataModule1->TTblFuhrparkKosten, kind.fuhrparkFeld, name);
-    }
-    const QStringList bemerkungen{u"Bemerkung"_s, u"Bemerkung2"_s, u"Bemerkung3"_s};
-    for (int i = 1; i <= 3; ++i) {
-        if (const QString name = namen_.historienBemerkung(i); !name.isEmpty())
-            caption(DataModule1->TTblHistorie, u"Reserve%1"_s.arg(i), name);
-        if (const QString name = namen_.kostenBemerkung(i); !name.isEmpty())
-            caption(DataModule1->TTblVarKosten, bemerkungen[i - 1], name);
-    }
+    for (int art = 0; art < data::anzahlKostenarten; ++art)
+        if (const QString& name = namen_.kostenarten[std::size_t(art)]; !name.isEmpty())
+            monatsauswertung_->kostenartLabel(art)->setText(name);
+    domain::feldtitelSetzen(*DataModule1, namen_);
     for (dbui::DBGrid* grid :
          {kosten_->TDBGridVarKosten(), historie_->DBGridHistorie(), monatsuebersicht_->DBGrid1()})
         grid->refreshColumns();

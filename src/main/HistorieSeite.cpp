@@ -4,7 +4,7 @@
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"
-#include "main/Drucken.h"
+#include "reports/Report1.h"
 #include "main/HauptFormular.h"
 #include "main/KostenSeite.h"
 #include "ui_HistorieSeite.h"
@@ -71,8 +71,7 @@ void THistorieSeite::BitBtnHistorieVorschauClick()
 
 void THistorieSeite::drucken(int modus)
 {
-    ReportDruckenMitPruefung(6, modus, DataModule1 ? DataModule1->TTblHistorie : nullptr,
-                             u"Sie haben noch keine Historie für diese Maschine angelegt"_s);
+    ReportDruckenMitPruefung(6, modus);
 }
 
 QString THistorieSeite::OpenDialogBild()

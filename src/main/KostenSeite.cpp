@@ -6,7 +6,7 @@
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"
 #include "engine/Errors.h"
-#include "main/Drucken.h"
+#include "reports/Report1.h"
 #include "main/HauptFormular.h"
 #include "ui_KostenSeite.h"
 
@@ -97,8 +97,7 @@ void TKostenSeite::TBitBtnVarKostenVorschauClick()
 
 void TKostenSeite::drucken(int modus)
 {
-    ReportDruckenMitPruefung(2, modus, DataModule1 ? DataModule1->TTblVarKosten : nullptr,
-                             u"Sie haben noch keine var. Kosten für diese Maschine eingegeben"_s);
+    ReportDruckenMitPruefung(2, modus);
 }
 
 int TKostenSeite::itemIndex() const

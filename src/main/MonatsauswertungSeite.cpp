@@ -7,7 +7,7 @@
 #include "dbui/Guard.h"
 #include "engine/Database.h"
 #include "engine/Errors.h"
-#include "main/Drucken.h"
+#include "reports/Report1.h"
 #include "main/HauptFormular.h"
 #include "main/KostenSeite.h"
 #include "ui_MonatsauswertungSeite.h"

@@ -7,7 +7,7 @@
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"
 #include "domain/Monat.h"
-#include "main/Drucken.h"
+#include "reports/Report1.h"
 #include "main/HauptFormular.h"
 #include "ui_MonatsuebersichtSeite.h"
 
@@ -141,8 +141,7 @@ void TMonatsuebersichtSeite::TBitBtnMonatsuebersichtVorschauClick()
 
 void TMonatsuebersichtSeite::drucken(int modus)
 {
-    ReportDruckenMitPruefung(0, modus, DataModule1 ? DataModule1->TTblMonatKosten : nullptr,
-                             u"Zur Zeit ist keine Monatsauswertung zu drucken"_s);
+    ReportDruckenMitPruefung(0, modus);
 }
 
 int TMonatsuebersichtSeite::itemIndex() const

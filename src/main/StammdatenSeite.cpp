@@ -3,7 +3,7 @@
 #include "data/DataMod.h"
 #include "data/Kinds.h"
 #include "dbui/Guard.h"
-#include "main/Drucken.h"
+#include "reports/Report1.h"
 #include "ui_StammdatenSeite.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,7 @@
 #include "reports/Report1.h"
 
 #include "data/DataMod.h"
+#include "dbui/Dialogs.h"
 #include "engine/Table.h"
 #include "reportengine/ReportEngine.h"
 #include "reports/ReportLauf.h"
@@ -196,6 +197,41 @@ void setDruckQuellen(const DruckQuellen& quellen)
 const DruckQuellen& druckQuellen()
 {
     return quellen_;
+}
+
+QString keineZeilenText(int art)
+{
+    struct Pruefung {
+        int art;
+        engine::Table* TDataModule1::*tabelle;
+        QString text;
+    };
+    static const QList<Pruefung> pruefungen{
+        {0, &TDataModule1::TTblMonatKosten, u"Zur Zeit ist keine Monatsauswertung zu drucken"_s},
+        {2, &TDataModule1::TTblVarKosten,
+         u"Sie haben noch keine var. Kosten für diese Maschine eingegeben"_s},
+        {5, &TDataModule1::TTblTermine, u"Zur Zeit sind keine Termine zu drucken"_s},
+        {6, &TDataModule1::TTblHistorie,
+         u"Sie haben noch keine Historie für diese Maschine angelegt"_s},
+    };
+    if (!DataModule1)
+        return {};
+    for (const Pruefung& p : pruefungen) {
+        if (p.art != art)
+            continue;
+        engine::Table* tabelle = DataModule1->*(p.tabelle);
+        return tabelle->isActive() && tabelle->recordCount() > 0 ? QString() : p.text;
+    }
+    return {};
+}
+
+void ReportDruckenMitPruefung(int art, int modus)
+{
+    if (const QString text = keineZeilenText(art); !text.isEmpty()) {
+        dbui::dialogs().message(dbui::MessageKind::Information, text, {dbui::Button::Ok});
+        return;
+    }
+    ReportDrucken(art, modus);
 }
 
 void ReportDrucken(int art, int modus)

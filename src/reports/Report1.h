@@ -136,6 +136,14 @@ const DruckQuellen& druckQuellen();
 /// Prints (modus 2: previews; any other value prints) report kind `art`. While a run is under
 /// way, another request (print or designer) does nothing.
 void ReportDrucken(int art, int modus);
+/// The message a print button shows instead of printing kind `art` when the table it prints
+/// has no rows as the user sees it now (kind 0 the month rows of the overview, 2 the
+/// machine's cost lines, 5 the due list, 6 the machine's history); empty when there is
+/// something to print, and for the other kinds.
+QString keineZeilenText(int art);
+/// What the print (modus 1) and preview (modus 2) buttons do: ReportDrucken, unless
+/// keineZeilenText(art) has a message, which is shown (information, OK) instead.
+void ReportDruckenMitPruefung(int art, int modus);
 /// Opens the designer on the project of `art`, with the variables and fields of a print run
 /// (kind 0 without its year filter), parented to the settings window.
 void ReportDesigner(int art);

@@ -300,7 +300,7 @@ TEST(Cli, PrintsTheMonthEvaluationOfTheChosenMonth)
         EXPECT_FALSE(text.contains(fremd)) << qPrintable(fremd) << "\n" << qPrintable(text);
 }
 
-TEST(Cli, PrintsTheDueListAndTheFleetCostsThroughTheirWindowsWithoutADisplay)
+TEST(Cli, PrintsTheDueListAndTheFleetCostsWithoutAWindowOrADisplay)
 {
     Park park;
     const QString termine = park.pfad(u"termine.pdf"_s);
@@ -320,15 +320,17 @@ TEST(Cli, PrintsTheDueListAndTheFleetCostsThroughTheirWindowsWithoutADisplay)
         << qPrintable(fuhrparkText);
     EXPECT_TRUE(fuhrparkText.contains(u"BAG-002"_s)) << qPrintable(fuhrparkText);
     EXPECT_TRUE(f.err.isEmpty()) << qPrintable(f.err);
-    // the window saved its chart for the report, as the program does, at the size the
-    // window gives it (a chart never laid out is 50 by 30)
+    // the chart is saved for the report, as the program does, laid out at a window's size
+    // (a chart never laid out is 50 by 30) and with its bars' marks placed
     QFile diagramm(park.pfad(u"Fuhrpks~.wmf"_s));
     ASSERT_TRUE(diagramm.open(QIODevice::ReadOnly));
-    const QRegularExpressionMatch box = QRegularExpression(u"viewBox=\"0 0 (\\d+) (\\d+)\""_s)
-                                            .match(QString::fromUtf8(diagramm.readAll()));
+    const QString svg = QString::fromUtf8(diagramm.readAll());
+    const QRegularExpressionMatch box =
+        QRegularExpression(u"viewBox=\"0 0 (\\d+) (\\d+)\""_s).match(svg);
     ASSERT_TRUE(box.hasMatch());
     EXPECT_GT(box.captured(1).toInt(), 300);
     EXPECT_GT(box.captured(2).toInt(), 300);
+    EXPECT_TRUE(svg.contains(u"BAG-002"_s)) << "the marks name the machines";
 }
 
 TEST(Cli, MakesABackupThatPassesItsCheckAndFindsADamagedOne)

@@ -330,3 +330,12 @@ TEST_F(FuhrparkTest, AClosedMachineTableIsTheEnginesError)
     }
     EXPECT_EQ(meldung, u"TTblMain: Die Tabelle ist nicht geöffnet"_s);
 }
+
+TEST(FuhrparkZeitraum, TheCaptionNamesThePeriod)
+{
+    EXPECT_EQ(domain::zeitraumText(domain::Zeitraum::alle()), u"Auswertungszeitraum: Alle Daten"_s);
+    EXPECT_EQ(domain::zeitraumText(domain::Zeitraum::imJahr(u"2004"_s)),
+              u"Auswertungszeitraum: Jahr 2004"_s);
+    EXPECT_EQ(domain::zeitraumText(domain::Zeitraum::imMonat(u"März"_s, u"2004"_s)),
+              u"Auswertungszeitraum: Monat März 2004"_s);
+}

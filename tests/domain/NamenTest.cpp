@@ -43,3 +43,32 @@ TEST_F(NamenTest, TheUsersNamesWinAndEmptyOnesKeepTheBuiltInCaptions)
     EXPECT_EQ(zu.kostenart(0), data::Kostenarten()[0].monatsTitel)
         << "a closed table names nothing";
 }
+
+// The grids, the exports and the reports show the fields under the user's names; a kind
+// the user left unnamed keeps its built-in title, on the fleet work table also while closed.
+TEST_F(NamenTest, TheFieldsTakeTheUsersNamesAsTitles)
+{
+    domain::Namen namen;
+    namen.kostenarten[0] = u"Reparatur Fremdfirma"_s;
+    namen.kostenBemerkungen[1] = u"Baustelle"_s;
+    namen.historienBemerkungen[2] = u"Werkstatt"_s;
+    TDataModule1& daten = module();
+    const QString reifenVorher =
+        daten.TTblVarKosten->fieldByName(data::Kostenarten()[1].kostenzeilenFeld)->displayLabel();
+    ASSERT_FALSE(daten.TTblFuhrparkKosten->isActive());
+    domain::feldtitelSetzen(daten, namen);
+
+    const data::Kostenart& reparatur = data::Kostenarten()[0];
+    EXPECT_EQ(daten.TTblVarKosten->fieldByName(reparatur.kostenzeilenFeld)->displayLabel(),
+              u"Reparatur Fremdfirma"_s);
+    EXPECT_EQ(daten.TTblMonatKosten->fieldByName(reparatur.monatsFeld)->displayLabel(),
+              u"Reparatur Fremdfirma"_s);
+    EXPECT_EQ(daten.TTblVarKosten->fieldByName(data::Kostenarten()[1].kostenzeilenFeld)
+                  ->displayLabel(),
+              reifenVorher);
+    EXPECT_EQ(daten.TTblVarKosten->fieldByName(u"Bemerkung2"_s)->displayLabel(), u"Baustelle"_s);
+    EXPECT_EQ(daten.TTblHistorie->fieldByName(u"Reserve3"_s)->displayLabel(), u"Werkstatt"_s);
+    daten.TTblFuhrparkKosten->open();
+    EXPECT_EQ(daten.TTblFuhrparkKosten->fieldByName(reparatur.fuhrparkFeld)->displayLabel(),
+              u"Reparatur Fremdfirma"_s);
+}

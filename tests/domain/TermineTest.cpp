@@ -251,6 +251,49 @@ TEST_F(TermineTest, AnEmptyParkAndAnUnknownChoiceGiveEmptyLists)
     EXPECT_TRUE(unbekannt.maschinen.isEmpty());
 }
 
+// The work table the due window, its report and the export read: one row per due machine,
+// the due values in their kinds' columns, the others empty; only the list's columns shown.
+TEST_F(TermineTest, TheListIsWrittenIntoTheWorkTableReplacingAnEarlierOne)
+{
+    park();
+    engine::Table& arbeit = *module().TTblTermine;
+    domain::termineLeeren(arbeit);
+    domain::termineSchreiben(arbeit, scan(domain::alleTerminarten, QDate(2024, 3, 15)));
+    // the second list replaces the first: F-FREI alone, in the column of "Kranprüfung"
+    domain::termineLeeren(arbeit);
+    int gemeldet = 0;
+    domain::termineSchreiben(arbeit, scan(7, QDate(2024, 3, 15)),
+                             [&](int geschrieben, int gesamt) {
+                                 gemeldet = geschrieben;
+                                 EXPECT_EQ(gesamt, 1);
+                             });
+    EXPECT_EQ(gemeldet, 1);
+    ASSERT_EQ(arbeit.recordCount(), 1);
+    arbeit.first();
+    EXPECT_EQ(arbeit.fieldByName(u"IdentNummer"_s)->asString(), u"F-FREI"_s);
+    EXPECT_EQ(arbeit.fieldByName(u"Gruppe"_s)->asString(), u"Kran"_s);
+    EXPECT_EQ(arbeit.fieldByName(frei2)->asDate(), QDate(2024, 2, 29));
+    EXPECT_TRUE(arbeit.fieldByName(frei3)->isNull()); // due, but not of the chosen kind
+    EXPECT_EQ(arbeit.fieldByName(frei2)->displayLabel(), u"Kranprüfung"_s);
+    for (const QString& feld : {tuev, uvv, klein, gross, grenze, frei1, frei3})
+        EXPECT_FALSE(arbeit.fieldByName(feld)->isVisible()) << qPrintable(feld);
+    EXPECT_TRUE(arbeit.fieldByName(frei2)->isVisible());
+
+    // every kind: the hours limit and the dates land in their own columns
+    domain::termineLeeren(arbeit);
+    domain::termineSchreiben(arbeit, scan(domain::alleTerminarten, QDate(2024, 3, 15)));
+    ASSERT_EQ(arbeit.recordCount(), 5);
+    ASSERT_TRUE(arbeit.locate(u"IdentNummer"_s, u"B-UVV"_s, {}));
+    EXPECT_EQ(arbeit.fieldByName(uvv)->asDate(), QDate(2023, 12, 31));
+    EXPECT_EQ(arbeit.fieldByName(klein)->asDate(), QDate(2024, 3, 14));
+    EXPECT_TRUE(arbeit.fieldByName(gross)->isNull());
+    ASSERT_TRUE(arbeit.locate(u"IdentNummer"_s, u"C-STD"_s, {}));
+    EXPECT_DOUBLE_EQ(arbeit.fieldByName(grenze)->asFloat(), 1500.0);
+    EXPECT_TRUE(arbeit.fieldByName(tuev)->isNull());
+    for (const QString& feld : {tuev, uvv, klein, gross, grenze, frei1, frei2, frei3})
+        EXPECT_TRUE(arbeit.fieldByName(feld)->isVisible()) << qPrintable(feld);
+}
+
 // "Nächsten Termin" on the current machine: the new value, posted, and its message.
 class FortschreibungTest : public TermineTest {
 protected:

@@ -5,8 +5,7 @@
 #include "dbui/Dialogs.h"
 #include "dbui/Guard.h"
 #include "engine/Errors.h"
-#include "exchange/csv/Csv.h"
-#include "exchange/paradox/Paradox.h"
+#include "exchange/import/Quellen.h"
 
 #include <QAbstractTableModel>
 #include <QDir>
@@ -75,11 +74,6 @@ private:
 QString zahl(qint64 n)
 {
     return QLocale(QLocale::German).toString(n);
-}
-
-QString wurdenImportiert(qint64 n)
-{
-    return n == 1 ? u"1 Zeile wurde importiert."_s : u"%1 Zeilen wurden importiert."_s.arg(zahl(n));
 }
 
 } // namespace
@@ -172,43 +166,17 @@ void TImportFormular::quelleGeaendert()
 void TImportFormular::quellenHinzufuegen(exchange::Import& imp, QStringList& fehler,
                                          const exchange::Warten& warten)
 {
-    auto oeffnen = [&](const QString& datei, bool csv) {
-        if (!warten())
-            return;
-        try {
-            imp.hinzufuegen(csv ? exchange::csvTabelleOeffnen(datei)
-                                : exchange::paradoxTabelleOeffnen(datei, warten));
-        } catch (const engine::DatabaseError& e) {
-            fehler << e.message();
-        }
-    };
+    exchange::ImportQuellen quellen;
     if (ui->RadioOrdner->isChecked()) {
-        const QString ordner = QDir::fromNativeSeparators(ui->EditOrdner->text().trimmed());
-        if (ordner.isEmpty() || !QFileInfo(ordner).isDir())
+        quellen.ordner = QDir::fromNativeSeparators(ui->EditOrdner->text().trimmed());
+        if (quellen.ordner.isEmpty())
             throw engine::DatabaseError(
                 u"Bitte wählen Sie einen vorhandenen Ordner mit den Daten."_s);
-        const QStringList tabellen = exchange::paradoxTabellenImOrdner(ordner);
-        const QStringList csv =
-            QDir(ordner).entryList({u"*.csv"_s}, QDir::Files | QDir::Readable, QDir::Name);
-        if (tabellen.isEmpty() && csv.isEmpty())
-            throw engine::DatabaseError(
-                u"Im Ordner „%1“ gibt es keine Tabellen (.db) und keine CSV-Dateien."_s.arg(
-                    QDir::toNativeSeparators(ordner)));
-        for (const QString& t : tabellen)
-            oeffnen(QDir(ordner).filePath(QFileInfo(t).fileName()), false);
-        for (const QString& c : csv)
-            oeffnen(QDir(ordner).filePath(c), true);
-        imp.setBezeichnung(QDir::toNativeSeparators(ordner));
-        return;
+    } else {
+        for (int i = 0; i < ui->ListeCsv->count(); ++i)
+            quellen.csvDateien << ui->ListeCsv->item(i)->text();
     }
-    QStringList namen;
-    for (int i = 0; i < ui->ListeCsv->count(); ++i) {
-        oeffnen(ui->ListeCsv->item(i)->text(), true);
-        namen << QFileInfo(ui->ListeCsv->item(i)->text()).fileName();
-    }
-    if (namen.isEmpty())
-        throw engine::DatabaseError(u"Bitte wählen Sie mindestens eine CSV-Datei."_s);
-    imp.setBezeichnung(namen.join(u", "_s));
+    exchange::quellenHinzufuegen(imp, quellen, fehler, warten);
 }
 
 bool TImportFormular::BtnProbelaufClick()
@@ -289,18 +257,9 @@ void TImportFormular::berichtZeigen()
         ui->TabelleAbgelehnt->resizeColumnToContents(c);
     ui->BtnListeSpeichern->setEnabled(!b.tabellen.isEmpty() || !b.hinweise.isEmpty());
 
-    QString text = u"%1 gelesen: %2 neu, %3 schon vorhanden, %4 abgelehnt."_s.arg(
-        exchange::zeilenText(b.gelesen()), zahl(b.neu()), zahl(b.vorhanden()), zahl(b.abgelehnt()));
-    if (b.weitereAblehnungen > 0)
-        text += u" Die Liste zeigt die ersten %1 abgelehnten Zeilen."_s.arg(
-            zahl(exchange::ImportBericht::maxAblehnungen));
-    if (quellenFehler_)
-        text += u" Mindestens eine Datei ist nicht lesbar (siehe Hinweise); so wird nicht "
-                "importiert."_s;
-    else if (import_ && b.neu() > 0)
-        text += u" Mit „Importieren“ werden die neuen Zeilen übernommen."_s;
+    const QString text = exchange::ergebnisZeile(b, quellenFehler_);
     ui->LabelErgebnis->setText(text);
-    ui->BtnImportieren->setEnabled(import_ && !quellenFehler_ && b.neu() > 0);
+    ui->BtnImportieren->setEnabled(import_ && exchange::importierbar(b, quellenFehler_));
 }
 
 bool TImportFormular::BtnImportierenClick()
@@ -331,11 +290,9 @@ bool TImportFormular::BtnImportierenClick()
     import_.reset();
     bericht_ = ergebnis;
     berichtZeigen();
-    ui->LabelErgebnis->setText(wurdenImportiert(ergebnis.neu()) +
-                               u" „Datei“ › „Letzten Import rückgängig machen“ nimmt den Import "
-                               "wieder heraus."_s);
+    ui->LabelErgebnis->setText(exchange::importiertZeile(ergebnis.neu()));
     emit importiert();
-    dbui::dialogs().message(MessageKind::Information, wurdenImportiert(ergebnis.neu()),
+    dbui::dialogs().message(MessageKind::Information, exchange::wurdenImportiertText(ergebnis.neu()),
                             {Button::Ok});
     return true;
 }
