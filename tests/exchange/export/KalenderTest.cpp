@@ -10,6 +10,7 @@
 #include <libical/ical.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -245,20 +246,40 @@ TEST_F(KalenderTest, AListWithoutAnEventWritesAnEmptyCalendar)
 }
 
 // A calendar that cannot be written is an error naming the file; the calendar written before
-// stays as it was.
+// stays as it was and no temporary file is left beside it.
 TEST_F(KalenderTest, AnUnwritableTargetKeepsTheOldCalendar)
 {
     const QString datei = pfad(u"Termine.ics"_s);
     ASSERT_EQ(exchange::kalenderExportieren(liste_, datei), 3);
     const QByteArray alt = lesen(datei);
-    try {
-        exchange::kalenderExportieren(liste_, pfad(u"fehlt/Termine.ics"_s));
-        FAIL() << "no error";
-    } catch (const engine::DatabaseError& e) {
-        EXPECT_TRUE(e.message().startsWith(u"Die Datei „%1“ konnte nicht geschrieben werden: Den "
-                                           "Ordner"_s.arg(pfad(u"fehlt/Termine.ics"_s))))
-            << e.message().toStdString();
+    liste_.maschinen[0].termine[0].datum = QDate(2024, 5, 1);
+    struct Fall {
+        const char* name;
+        QString ziel;
+        QString grund; // the start of the reason after the file's name
+        rlim_t grenze; // 0: none
+    };
+    const QList<Fall> faelle{
+        {"missing folder", pfad(u"fehlt/Termine.ics"_s), u"Den Ordner"_s, 0},
+        {"no room left", datei, {}, 256},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        QString meldung;
+        {
+            std::optional<Dateigrenze> grenze;
+            if (f.grenze)
+                grenze.emplace(f.grenze);
+            try {
+                exchange::kalenderExportieren(liste_, f.ziel);
+            } catch (const engine::DatabaseError& e) {
+                meldung = e.message();
+            }
+        }
+        EXPECT_TRUE(meldung.startsWith(
+            u"Die Datei „%1“ konnte nicht geschrieben werden: %2"_s.arg(f.ziel, f.grund)))
+            << meldung.toStdString();
+        EXPECT_EQ(lesen(datei), alt);
+        EXPECT_EQ(dateien(ordner_.path()), QStringList{u"Termine.ics"_s});
     }
-    EXPECT_EQ(lesen(datei), alt);
-    EXPECT_EQ(dateien(ordner_.path()), QStringList{u"Termine.ics"_s});
 }
