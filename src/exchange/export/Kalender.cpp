@@ -2,11 +2,6 @@
 
 #include "domain/Termine.h"
 
-#include "engine/Errors.h"
-#include "engine/Field.h"
-#include "engine/Table.h"
-#include "engine/Values.h"
-#include "exchange/export/Feldleser.h"
 #include "exchange/export/Zahltext.h"
 #include "exchange/export/Zieldatei.h"
 
@@ -14,7 +9,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -44,7 +38,7 @@ void eigenschaft(icalcomponent* k, icalproperty* p, const QString& datei)
     icalcomponent_add_property(k, p);
 }
 
-// The parts of one row the events are made of.
+// The parts of one machine of the list the events are made of, trimmed.
 struct Maschine {
     QString ident, bezeichnung, gruppe, standort;
 };
@@ -149,69 +143,12 @@ private:
     int anzahl_ = 0;
 };
 
-QString text(std::optional<ausgabe::Feldleser>& leser, const QVariant* zeile)
-{
-    if (!leser)
-        return {};
-    return engine::textFromStored(leser->feld().def(), leser->wert(zeile)).trimmed();
-}
-
 } // namespace
 
 QString kalenderUid(const QString& identNummer, const QString& schluessel)
 {
     return QString::fromLatin1(identNummer.toUtf8().toHex() + '-' + schluessel.toUtf8().toHex() +
                                "@kestrova");
-}
-
-int kalenderExportieren(const Kalenderquelle& quelle, const QString& datei)
-{
-    if (!quelle.termine || !quelle.identNummer)
-        ausgabe::schreibfehler(datei, u"Es ist keine Terminliste angegeben."_s);
-    engine::Table& termine = *quelle.termine;
-    auto leserFuer = [&](const engine::Field* feld) -> std::optional<ausgabe::Feldleser> {
-        if (!feld)
-            return std::nullopt;
-        if (&feld->table() != &termine)
-            ausgabe::schreibfehler(
-                datei, u"Das Feld „%1“ gehört nicht zur Terminliste."_s.arg(feld->fieldName()));
-        return ausgabe::Feldleser(*feld);
-    };
-    std::optional<ausgabe::Feldleser> ident = leserFuer(quelle.identNummer);
-    std::optional<ausgabe::Feldleser> bezeichnung = leserFuer(quelle.bezeichnung);
-    std::optional<ausgabe::Feldleser> gruppe = leserFuer(quelle.gruppe);
-    std::vector<ausgabe::Feldleser> spalten;
-    for (const Kalenderspalte& s : quelle.spalten) {
-        if (!s.feld)
-            ausgabe::schreibfehler(datei, u"Die Spalte „%1“ hat kein Feld."_s.arg(s.titel));
-        spalten.push_back(*leserFuer(s.feld));
-    }
-
-    Kalenderdatei kalender(datei, quelle.stichtag);
-    ausgabe::zeilenLesen(termine, datei, [&](const QVariant* zeile) {
-        Maschine m;
-        m.ident = text(ident, zeile);
-        if (m.ident.isEmpty())
-            return true; // a row without its machine names no event
-        m.bezeichnung = text(bezeichnung, zeile);
-        m.gruppe = text(gruppe, zeile);
-        if (quelle.standort)
-            m.standort = quelle.standort(m.ident).trimmed();
-        for (std::size_t i = 0; i < spalten.size(); ++i) {
-            const Kalenderspalte& spalte = quelle.spalten[qsizetype(i)];
-            const QVariant& wert = spalten[i].wert(zeile);
-            if (!wert.isValid() || wert.isNull())
-                continue;
-            if (spalte.stunden)
-                kalender.termin(m, spalte.titel, spalte.schluessel, true, {},
-                                engine::doubleFromStored(spalte.feld->def(), wert));
-            else
-                kalender.termin(m, spalte.titel, spalte.schluessel, false,
-                                engine::dateFromStored(spalte.feld->def(), wert), 0);
-        }
-        return true;
-    });
-    return kalender.schreiben();
 }
 
 int kalenderExportieren(const domain::FaelligeTermine& liste, const QString& datei)

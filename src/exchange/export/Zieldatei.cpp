@@ -80,7 +80,9 @@ bool speichern(const QString& datei, const std::function<bool(QIODevice& aus)>& 
         aus.cancelWriting();
         return false;
     }
-    if (!aus.commit())
+    // what is still in the device's buffer is written out here; commit() does not tell
+    // whether that failed (a disk that is full), and would rename a cut-off file over the old
+    if (!aus.flush() || !aus.commit())
         schreibfehler(datei, schreibgrund(datei, aus.errorString()));
     return true;
 }
