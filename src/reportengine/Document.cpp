@@ -266,7 +266,8 @@ bool Document::writePdf(const QString& fileName, int first, int last, QString* e
         writer.setCreator(u"Kestrova"_s);
         ok = paint(writer, first, last, 1);
     }
-    ok = ok && file.commit();
+    // what is still buffered goes out here: commit() alone does not report a failed write
+    ok = ok && file.flush() && file.commit();
     if (!ok && error)
         *error = u"Die Datei „%1“ kann nicht geschrieben werden."_s.arg(
             QDir::toNativeSeparators(fileName));

@@ -27,6 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -302,6 +305,40 @@ TEST_F(DesignerWindowTest, ClosingWithChangesAsksAndEachAnswerDoesWhatItSays)
     window.reject();
     EXPECT_TRUE(boxes.messages.isEmpty());
     EXPECT_FALSE(window.isVisible());
+}
+
+// A project is small enough to sit in the file's buffer until the end: a disk that is full
+// then must still fail the save, not leave a cut-off project in place of the old one.
+TEST_F(DesignerWindowTest, AFullDiskFailsTheSaveAndKeepsTheOldProject)
+{
+    {
+        QFile alt(request.saveFile);
+        ASSERT_TRUE(alt.open(QIODevice::WriteOnly));
+        alt.write("{}");
+    }
+    DesignerWindow window(request);
+    window.editor().moveItems({Title}, 0, 100);
+    bool gespeichert = true;
+    {
+        rlimit grenze{};
+        getrlimit(RLIMIT_FSIZE, &grenze);
+        const rlimit vorher = grenze;
+        auto* signal = std::signal(SIGXFSZ, SIG_IGN);
+        grenze.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &grenze);
+        gespeichert = window.save();
+        setrlimit(RLIMIT_FSIZE, &vorher);
+        std::signal(SIGXFSZ, signal);
+    }
+    EXPECT_FALSE(gespeichert);
+    ASSERT_EQ(boxes.messages.size(), 1);
+    EXPECT_EQ(boxes.messages[0].kind, dbui::MessageKind::Error);
+    EXPECT_TRUE(boxes.messages[0].text.startsWith(u"Der Report kann nicht in"_s))
+        << qPrintable(boxes.messages[0].text);
+    EXPECT_FALSE(window.editor().undoStack()->isClean());
+    QFile alt(request.saveFile);
+    ASSERT_TRUE(alt.open(QIODevice::ReadOnly));
+    EXPECT_EQ(alt.readAll(), QByteArray("{}"));
 }
 
 TEST_F(DesignerWindowTest, AFolderThatCannotBeWrittenSaysSoAndKeepsTheWork)

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 using namespace reportengine;
 using reportengine::testing::DocumentBuilder;
@@ -114,6 +117,36 @@ TEST_F(DocumentPdf, UnwritableFileGivesAGermanReasonAndKeepsTheOldFile)
     EXPECT_FALSE(sampleReport(1).writePdf(blocked, 1, AllPages, &error));
     EXPECT_EQ(error, u"Die Datei „%1“ kann nicht geschrieben werden."_s.arg(blocked));
     EXPECT_FALSE(QFile::exists(blocked));
+}
+
+// A disk that fills while the PDF is written: the run fails and the old file stays, never a
+// cut-off PDF in its place.
+TEST_F(DocumentPdf, ADiskThatFillsFailsTheRunAndKeepsTheOldFile)
+{
+    const QString ziel = path(u"voll.pdf"_s);
+    {
+        QFile alt(ziel);
+        ASSERT_TRUE(alt.open(QIODevice::WriteOnly));
+        alt.write("alt");
+    }
+    QString error;
+    bool geschrieben = true;
+    {
+        rlimit grenze{};
+        getrlimit(RLIMIT_FSIZE, &grenze);
+        const rlimit vorher = grenze;
+        auto* signal = std::signal(SIGXFSZ, SIG_IGN);
+        grenze.rlim_cur = 256;
+        setrlimit(RLIMIT_FSIZE, &grenze);
+        geschrieben = sampleReport(1).writePdf(ziel, 1, AllPages, &error);
+        setrlimit(RLIMIT_FSIZE, &vorher);
+        std::signal(SIGXFSZ, signal);
+    }
+    EXPECT_FALSE(geschrieben);
+    EXPECT_EQ(error, u"Die Datei „%1“ kann nicht geschrieben werden."_s.arg(ziel));
+    QFile alt(ziel);
+    ASSERT_TRUE(alt.open(QIODevice::ReadOnly));
+    EXPECT_EQ(alt.readAll(), QByteArray("alt"));
 }
 
 // --- painting ------------------------------------------------------------------------

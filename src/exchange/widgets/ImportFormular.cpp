@@ -300,7 +300,8 @@ bool TImportFormular::BtnImportierenClick()
 void TImportFormular::listeSpeichern(const QString& datei) const
 {
     QSaveFile f(datei);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bericht_.alsText().toUtf8()) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(bericht_.alsText().toUtf8()) < 0 || !f.flush() ||
+        !f.commit())
         throw engine::DatabaseError(
             u"Die Liste konnte nicht gespeichert werden: %1"_s.arg(f.errorString()));
 }

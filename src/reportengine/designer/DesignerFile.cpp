@@ -80,7 +80,8 @@ bool DesignerWindow::save()
 
     const QByteArray bytes = saveProject(editor_->project());
     QSaveFile file(request_.saveFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit()) {
         QString text =
             u"Der Report kann nicht in „%1“ gespeichert werden."_s.arg(shown(request_.saveFile));
         const QString reason = writeFailureReason(request_.saveFile);
