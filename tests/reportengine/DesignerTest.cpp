@@ -27,8 +27,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include "util/Dateigrenze.h"
 
 #include <algorithm>
 #include <functional>
@@ -320,15 +319,8 @@ TEST_F(DesignerWindowTest, AFullDiskFailsTheSaveAndKeepsTheOldProject)
     window.editor().moveItems({Title}, 0, 100);
     bool gespeichert = true;
     {
-        rlimit grenze{};
-        getrlimit(RLIMIT_FSIZE, &grenze);
-        const rlimit vorher = grenze;
-        auto* signal = std::signal(SIGXFSZ, SIG_IGN);
-        grenze.rlim_cur = 64;
-        setrlimit(RLIMIT_FSIZE, &grenze);
+        const Dateigrenze voll(64);
         gespeichert = window.save();
-        setrlimit(RLIMIT_FSIZE, &vorher);
-        std::signal(SIGXFSZ, signal);
     }
     EXPECT_FALSE(gespeichert);
     ASSERT_EQ(boxes.messages.size(), 1);

@@ -14,8 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include "util/Dateigrenze.h"
 
 using namespace Qt::StringLiterals;
 using namespace reportengine;
@@ -132,15 +131,8 @@ TEST_F(DocumentPdf, ADiskThatFillsFailsTheRunAndKeepsTheOldFile)
     QString error;
     bool geschrieben = true;
     {
-        rlimit grenze{};
-        getrlimit(RLIMIT_FSIZE, &grenze);
-        const rlimit vorher = grenze;
-        auto* signal = std::signal(SIGXFSZ, SIG_IGN);
-        grenze.rlim_cur = 256;
-        setrlimit(RLIMIT_FSIZE, &grenze);
+        const Dateigrenze voll(256);
         geschrieben = sampleReport(1).writePdf(ziel, 1, AllPages, &error);
-        setrlimit(RLIMIT_FSIZE, &vorher);
-        std::signal(SIGXFSZ, signal);
     }
     EXPECT_FALSE(geschrieben);
     EXPECT_EQ(error, u"Die Datei „%1“ kann nicht geschrieben werden."_s.arg(ziel));

@@ -3,6 +3,7 @@
 #include "data/DataFixture.h"
 #include "engine/Table.h"
 #include "exchange/export/Export.h"
+#include "util/Dateigrenze.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,35 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace Qt::StringLiterals;
-
-// Files may grow to `bytes` only while it lives, as on a disk that is full; a write past that
-// fails (with EFBIG) instead of ending the process.
-class Dateigrenze {
-public:
-    explicit Dateigrenze(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &alt_);
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit neu = alt_;
-        neu.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &neu);
-    }
-    ~Dateigrenze()
-    {
-        setrlimit(RLIMIT_FSIZE, &alt_);
-        std::signal(SIGXFSZ, signal_);
-    }
-    Dateigrenze(const Dateigrenze&) = delete;
-    Dateigrenze& operator=(const Dateigrenze&) = delete;
-
-private:
-    rlimit alt_{};
-    void (*signal_)(int) = SIG_DFL;
-};
 
 // The data module's fixture (a fresh installation), a folder for the exported files and
 // helpers to fill the machine table and to read files back.
