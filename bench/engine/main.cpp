@@ -19,7 +19,7 @@
 #include "engine/Errors.h"
 #include "engine/Session.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -119,11 +119,9 @@ int runBench(const QString& keepDir, const QString& only, int runs, const QStrin
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // the data module links the dialogs, which need an application object
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"engine_bench"_s);
+    // no window: the engine, the data module and the domain layer need only the core
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"engine_bench"_s);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(u"The table engine beside plain QtSql on a large park."_s);

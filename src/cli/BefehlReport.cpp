@@ -4,7 +4,7 @@
 #include "cli/Abbruch.h"
 #include "cli/Aufruf.h"
 #include "cli/Befehle.h"
-#include "cli/Daten.h"
+#include "cli/Parkzugang.h"
 #include "cli/KonsolenDialoge.h"
 
 #include "data/DataMod.h"

@@ -1,4 +1,4 @@
-#include "cli/Daten.h"
+#include "cli/Parkzugang.h"
 
 #include "cli/Abbruch.h"
 #include "cli/KonsolenDialoge.h"
