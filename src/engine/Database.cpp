@@ -4,6 +4,9 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlDriver>
@@ -252,6 +255,18 @@ QString Database::quoted(const QString& identifier)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
+QString Database::vollpruefungsMarke(const QString& datei)
+{
+    return datei + QStringLiteral(".pruefen");
+}
+
+void Database::vollpruefungAnfordern(const QString& datei)
+{
+    QFile marke(vollpruefungsMarke(datei));
+    if (marke.open(QIODevice::WriteOnly | QIODevice::Append))
+        marke.write(QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() + '\n');
+}
+
 void Database::fail(const QSqlError& error, const QString& what) const
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
@@ -278,6 +293,16 @@ void Database::fail(const QSqlError& error, const QString& what) const
     }
     if (text.contains(QLatin1String("UNIQUE constraint failed")))
         throw DatabaseError(QStringLiteral("Indexfehler"));
+    // SQLITE_CORRUPT (11, with its extended codes) and SQLITE_NOTADB (26): the file is damaged
+    const int code = error.nativeErrorCode().toInt();
+    if ((code & 0xff) == 11 || (code & 0xff) == 26) {
+        vollpruefungAnfordern(filePath_);
+        throw DamagedFileError(
+            QStringLiteral("Die Datendatei „%1“ ist beschädigt (%2). Bitte beenden Sie das "
+                           "Programm: bei seinem nächsten Start prüft es die Datei und bietet "
+                           "an, die letzte Datensicherung zurückzuspielen.")
+                .arg(QDir::toNativeSeparators(filePath_), text.trimmed()));
+    }
     if (text.contains(QLatin1String("database is locked")) || text.contains(QLatin1String("busy")))
         throw DatabaseError(
             QStringLiteral("Die Datenbank '%1' wird gerade von einem anderen Programm benutzt. "

@@ -51,6 +51,13 @@ public:
     explicit Database(const ServerAddress& server);
     ~Database() override;
 
+    /// The marker beside a data file that asks the next start for the full check of the file
+    /// ("<datei>.pruefen"): written when damage is met during work, removed when a full check
+    /// finds the file sound.
+    static QString vollpruefungsMarke(const QString& datei);
+    /// Writes that marker; a folder that takes no file leaves it unwritten.
+    static void vollpruefungAnfordern(const QString& datei);
+
     Dialect dialect() const { return dialect_; }
     bool onServer() const { return dialect_ == Dialect::PostgreSQL; }
     /// The file of a SQLite database; for a server database its display() address.

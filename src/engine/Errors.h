@@ -26,6 +26,14 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+/// The data file itself is damaged (SQLite found a malformed page, or the file is no database
+/// any more). The message says so and what to do; the file is marked for the full check at the
+/// next start (Database::vollpruefungsMarke), which offers the last good backup.
+class DamagedFileError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 /// Thrown by a before-event to cancel the operation without a message; the table
 /// keeps its state and the values entered so far.
 class SilentAbort : public std::exception {

@@ -9,6 +9,7 @@
 #include "data/DataMod.h"
 #include "dbui/Dialogs.h"
 #include "dbui/controls/DBGrid.h"
+#include "engine/Database.h"
 #include "engine/Errors.h"
 #include "engine/Session.h"
 #include "exchange/sicherung/Datensicherung.h"
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -124,9 +126,15 @@ void Program::DatendateiPruefen()
     // what a backup or restore killed at the last logout left behind
     exchange::resteEntfernen(verzeichnis);
     exchange::resteEntfernen(exchange::sicherungsOrdner(verzeichnis));
-    const exchange::Startbefund befund = exchange::datendateiPruefen(datei);
-    if (befund.befund == exchange::Dateibefund::InOrdnung)
+    // every page only when the last run ended uncleanly or met damage: on a large park that
+    // read takes longer than the rest of the start, so it otherwise runs after the window is up
+    exchange::Startpruefoptionen optionen;
+    optionen.vollstaendig = exchange::vollpruefungNoetig(datei);
+    const exchange::Startbefund befund = exchange::datendateiPruefen(datei, optionen);
+    if (befund.befund == exchange::Dateibefund::InOrdnung) {
+        datendateiInOrdnung(datei, optionen.vollstaendig);
         return;
+    }
     const bool zuRetten = befund.befund == exchange::Dateibefund::Beschaedigt ||
                           befund.befund == exchange::Dateibefund::KeineDatenbank;
     const QString sicherung =
@@ -163,7 +171,52 @@ void Program::DatendateiPruefen()
         u"Die Datensicherung „%1“ wurde zurückgespielt. Die beschädigte Datei liegt als „%2“ "
         "im Datenverzeichnis."_s.arg(zeit, QFileInfo(beiseite).fileName()),
         {dbui::Button::Ok});
+    datendateiInOrdnung(datei, true); // the backup passed its full check before it was offered
 }
+
+void Program::datendateiInOrdnung(const QString& datei, bool vollGeprueft)
+{
+    datendatei_ = datei;
+    vollGeprueft_ = vollGeprueft;
+    if (vollGeprueft)
+        QFile::remove(engine::Database::vollpruefungsMarke(datei));
+    // this run's marker: still there at the next start, it tells of an unclean end
+    QFile marke(exchange::laufMarke(datei));
+    laufMarkeGesetzt_ = marke.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (laufMarkeGesetzt_)
+        marke.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+}
+
+void Program::vollpruefungStarten()
+{
+    if (datendatei_.isEmpty() || vollGeprueft_ || pruefFaden_.joinable())
+        return;
+    vollpruefung_ = std::make_unique<exchange::Vollpruefung>(datendatei_);
+    pruefEmpfaenger_ = std::make_unique<QObject>();
+    QObject* empfaenger = pruefEmpfaenger_.get();
+    exchange::Vollpruefung* pruefung = vollpruefung_.get();
+    const QString datei = datendatei_;
+    pruefFaden_ = std::thread([pruefung, empfaenger, datei] {
+        const exchange::Startbefund befund = pruefung->ausfuehren();
+        if (befund.befund == exchange::Dateibefund::InOrdnung)
+            return;
+        // the next start reads every page and offers the last good backup
+        engine::Database::vollpruefungAnfordern(datei);
+        // shown on the window's thread; dropped when the program ends first
+        QMetaObject::invokeMethod(
+            empfaenger,
+            [meldung = befund.meldung] {
+                dbui::dialogs().message(
+                    dbui::MessageKind::Error,
+                    meldung + u"\n\nBitte beenden Sie das Programm: bei seinem nächsten Start "
+                              "bietet es an, die letzte Datensicherung zurückzuspielen."_s,
+                    {dbui::Button::Ok});
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+
 
 Program::~Program()
 {
@@ -172,6 +225,15 @@ Program::~Program()
 
 void Program::tearDown() noexcept
 {
+    if (vollpruefung_)
+        vollpruefung_->abbrechen();
+    if (pruefFaden_.joinable())
+        pruefFaden_.join();
+    pruefEmpfaenger_.reset(); // a finding still queued goes with it
+    vollpruefung_.reset();
+    if (laufMarkeGesetzt_)
+        QFile::remove(exchange::laufMarke(datendatei_));
+    laufMarkeGesetzt_ = false;
     QObject::disconnect(sitzungsende_);
     dbui::DBGrid::setExportHandler({});
     setDruckQuellen({});
@@ -249,6 +311,7 @@ void Program::DruckquellenVervollstaendigen()
 void Program::show()
 {
     HauptFormular->show();
+    vollpruefungStarten();
 }
 
 int Program::run()

@@ -17,9 +17,12 @@
 #include "reports/Report1.h"
 
 #include <QMetaObject>
+#include <QObject>
+#include <QString>
 
 #include <exception>
 #include <memory>
+#include <thread>
 
 namespace reportengine {
 class Engine;
@@ -28,6 +31,10 @@ class QtFrontend;
 
 /// Thrown by Program's constructor when the data file failed its check at start and the user
 /// did not (or could not) restore a backup; the message has been shown.
+namespace exchange {
+class Vollpruefung;
+}
+
 class ProgramStartAbgebrochen : public std::exception {
 public:
     const char* what() const noexcept override { return "program start abandoned"; }
@@ -35,8 +42,7 @@ public:
 
 /// What the print driver reads from the program's windows: the globals HauptFormular,
 /// TerminFormular, FuhrparkKostenFormular and EinstellungenFormular as they stand when a value
-/// is asked for. The program block hands it to the driver; the command line, which builds the
-/// windows without showing them, does the same.
+/// is asked for. The program block hands it to the driver.
 DruckQuellen fensterDruckQuellen();
 
 /// Loads German texts for Qt's own dialogs (file and print dialogs, standard buttons, the
@@ -61,7 +67,14 @@ public:
 private:
     // Checks the shared data file before anything opens it; on a fault shows its message and
     // offers the newest good backup. Throws ProgramStartAbgebrochen when the start must end.
-    static void DatendateiPruefen();
+    // Every page is read only after an unclean end or damage met during work; otherwise
+    // show() has that done on a thread of its own while the user works.
+    void DatendateiPruefen();
+    // After a start that found the file sound: remembers it, drops the request for a full
+    // check when this one was full, and leaves this run's marker beside the file.
+    void datendateiInOrdnung(const QString& datei, bool vollGeprueft);
+    // The full check of the data file on its own thread; its finding is shown when it comes.
+    void vollpruefungStarten();
     // Creates the report engine, hands the print driver the engine and the windows' values,
     // and the due window's print buttons the driver. Runs before the settings window is
     // built, which may show the due list at start.
@@ -74,6 +87,14 @@ private:
     void tearDown() noexcept;
 
     QMetaObject::Connection sitzungsende_;
+    // The data file (empty on a server), whether the start read all its pages, and the marker
+    // of this run beside it while it lives.
+    QString datendatei_;
+    bool vollGeprueft_ = false;
+    bool laufMarkeGesetzt_ = false;
+    std::unique_ptr<exchange::Vollpruefung> vollpruefung_;
+    std::thread pruefFaden_;
+    std::unique_ptr<QObject> pruefEmpfaenger_; // where the finding is posted
     // The report engine and its windows, alive while the main window lives.
     std::unique_ptr<reportengine::QtFrontend> druckFenster_;
     std::unique_ptr<reportengine::Engine> druckwerk_;

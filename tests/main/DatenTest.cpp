@@ -6,6 +6,7 @@
 #include "dbui/Guard.h"
 #include "engine/Database.h"
 #include "exchange/sicherung/Datensicherung.h"
+#include "exchange/sicherung/Startpruefung.h"
 #include "exchange/widgets/ImportFormular.h"
 #include "exchange/widgets/SicherungFormular.h"
 #include "fleetcosts/FuhrparkKostenFormular.h"
@@ -14,6 +15,7 @@
 #include "main/MonatsuebersichtSeite.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMenu>
 
@@ -293,4 +295,70 @@ TEST_F(DatenTest, TheStartRemovesWhatAKilledBackupOrRestoreLeft)
     for (const QString& datei : alt)
         EXPECT_FALSE(QFileInfo::exists(datei)) << qPrintable(datei);
     EXPECT_TRUE(QFileInfo::exists(frisch));
+}
+
+// The start looks at the data file's header and schema only and reads every page on a thread
+// of its own once the window is up: damage in the middle is shown then, and the next start
+// reads every page and offers the last good backup. So does a start after a run that did not
+// end.
+TEST_F(DatenTest, PagesDamagedInTheMiddleAreFoundAfterTheStartAndTheNextStartOffersTheBackup)
+{
+    start([](TDataModule1& dm) {
+        addMachines(dm, {{u"A-1"_s}, {u"B-2"_s}});
+        // B-2's history fills the back of the file; the start shows A-1's
+        dm.TTblMain->database()->exec(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            u"INSERT INTO kfzhisto (\"KfzNr\", \"Datum\", \"Info\") SELECT 'B-2', "
+            u"date('2000-01-01', '+' || i || ' days'), hex(zeroblob(120)) FROM n"_s);
+    });
+    const QString datei = machines().database()->filePath();
+    const QString sicherung = exchange::sichern(*machines().database(), sicherungsOrdner(),
+                                                exchange::Sicherungsart::Automatisch);
+    EXPECT_TRUE(QFileInfo::exists(exchange::laufMarke(datei)));
+    program_.reset();
+    engine::Session::defaultSession().closeDatabases();
+    EXPECT_FALSE(QFileInfo::exists(exchange::laufMarke(datei))) << "a clean end takes it away";
+    auto beschaedigen = [&datei] {
+        QFile f(datei);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(f.size() * 3 / 4 / 4096 * 4096));
+        f.write(QByteArray(8192, '\xa5'));
+    };
+    beschaedigen();
+    dialogs_.messages.clear();
+
+    start();
+    EXPECT_TRUE(dialogs_.messages.isEmpty()) << qPrintable(texte().join(u'|'));
+    QDeadlineTimer frist(60000);
+    while (dialogs_.messages.isEmpty() && !frist.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(dialogs_.messages[0].text.contains(u"ist beschädigt"_s));
+    EXPECT_TRUE(dialogs_.messages[0].text.contains(u"bei seinem nächsten Start"_s));
+    program_.reset();
+    engine::Session::defaultSession().closeDatabases();
+
+    dialogs_.messages.clear();
+    dialogs_.queueAnswer(Button::Yes);
+    start();
+    ASSERT_EQ(dialogs_.messages.size(), 2) << qPrintable(texte().join(u'|'));
+    EXPECT_TRUE(dialogs_.messages[0].text.contains(u"ist beschädigt"_s));
+    EXPECT_TRUE(dialogs_.messages[0].text.contains(QFileInfo(sicherung).fileName()));
+    EXPECT_EQ(maschinen(), 2);
+    EXPECT_FALSE(QFileInfo::exists(engine::Database::vollpruefungsMarke(datei)));
+
+    // killed while it ran: its marker stays, and the next start reads every page
+    program_.reset();
+    engine::Session::defaultSession().closeDatabases();
+    beschaedigen();
+    {
+        QFile marke(exchange::laufMarke(datei));
+        ASSERT_TRUE(marke.open(QIODevice::WriteOnly));
+    }
+    dialogs_.messages.clear();
+    dialogs_.queueAnswer(Button::No);
+    EXPECT_THROW(Program(), ProgramStartAbgebrochen);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_TRUE(dialogs_.messages[0].text.contains(u"ist beschädigt"_s));
 }

@@ -1,5 +1,6 @@
 #include "exchange/sicherung/Startpruefung.h"
 
+#include "engine/Database.h"
 #include "engine/Errors.h"
 #include "exchange/sicherung/Datensicherung.h"
 #include "exchange/sicherung/SqliteDatei.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStorageInfo>
 
 #include <sqlite3.h>
@@ -55,6 +58,38 @@ Startbefund datendateiPruefen(const QString& datei, const Startpruefoptionen& op
     const QString gesperrt =
         u"Die Datendatei „%1“ wird gerade von einem anderen Programm benutzt und ist gesperrt. "
         "Bitte beenden Sie das andere Programm und starten Sie dieses erneut."_s.arg(name);
+    if (info.size() == 0)
+        return {}; // a new installation's empty file: the program makes its tables
+    const QString keineDatenbank =
+        u"Die Datei „%1“ ist keine Datenbank dieses Programms."_s.arg(name);
+    {
+        // The header alone (the first 100 bytes) says whether this is a SQLite file and how
+        // long it must be: a copy cut off in the middle is shorter.
+        QFile kopfDatei(info.absoluteFilePath());
+        if (!kopfDatei.open(QIODevice::ReadOnly))
+            return befund(Dateibefund::KeineDatenbank,
+                          u"Die Datendatei „%1“ lässt sich nicht öffnen (%2)."_s.arg(
+                              name, kopfDatei.errorString()));
+        const QByteArray kopf = kopfDatei.read(100);
+        if (kopf.size() < 100 || !kopf.startsWith(QByteArray("SQLite format 3\0", 16)))
+            return befund(Dateibefund::KeineDatenbank, keineDatenbank);
+        const auto zahl = [&kopf](int stelle, int laenge) {
+            quint64 wert = 0;
+            for (int i = 0; i < laenge; ++i)
+                wert = (wert << 8) | quint8(kopf[stelle + i]);
+            return wert;
+        };
+        const quint64 seitengroesse = zahl(16, 2) == 1 ? 65536 : zahl(16, 2);
+        // the page count in the header counts only when the file's last writer set it (the
+        // change counter equals "version valid for")
+        const quint64 seiten = zahl(24, 4) == zahl(92, 4) ? zahl(28, 4) : 0;
+        if (seitengroesse >= 512 && quint64(info.size()) < seiten * seitengroesse)
+            return befund(
+                Dateibefund::Beschaedigt,
+                u"Die Datendatei „%1“ ist beschädigt (sie ist kürzer, als ihr Inhalt verlangt: "
+                "%2 statt %3 Bytes)."_s.arg(name, QString::number(info.size()),
+                                             QString::number(seiten * seitengroesse)));
+    }
     {
         // read-only: a damaged file must not be touched
         detail::SqliteVerbindung lesen;
@@ -64,27 +99,37 @@ Startbefund datendateiPruefen(const QString& datei, const Startpruefoptionen& op
             return befund(Dateibefund::KeineDatenbank,
                           u"Die Datendatei „%1“ lässt sich nicht öffnen (%2)."_s.arg(name, f));
         sqlite3_busy_timeout(lesen.handle(), optionen.sperrWarteMs);
+        auto fehlerBefund = [&](int code, const QString& fehler) {
+            switch (code & 0xff) {
+            case SQLITE_NOTADB:
+                return befund(Dateibefund::KeineDatenbank, keineDatenbank);
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                return befund(Dateibefund::Gesperrt, gesperrt);
+            default:
+                return befund(Dateibefund::Beschaedigt,
+                              u"Die Datendatei „%1“ ist beschädigt (%2)."_s.arg(name, fehler));
+            }
+        };
         int code = SQLITE_OK;
         QString fehler;
-        const QStringList ergebnis =
-            detail::ersteSpalte(lesen.handle(), "PRAGMA quick_check(3)", code, fehler);
-        switch (code & 0xff) {
-        case SQLITE_OK:
-            break;
-        case SQLITE_NOTADB:
-            return befund(Dateibefund::KeineDatenbank,
-                          u"Die Datei „%1“ ist keine Datenbank dieses Programms."_s.arg(name));
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return befund(Dateibefund::Gesperrt, gesperrt);
-        default:
-            return befund(Dateibefund::Beschaedigt,
-                          u"Die Datendatei „%1“ ist beschädigt (%2)."_s.arg(name, fehler));
+        const QStringList tabellen = detail::ersteSpalte(
+            lesen.handle(), "SELECT lower(name) FROM sqlite_master WHERE type = 'table'", code,
+            fehler);
+        if (code != SQLITE_OK)
+            return fehlerBefund(code, fehler);
+        if (!tabellen.isEmpty() && !tabellen.contains(u"kfzstamm"_s))
+            return befund(Dateibefund::KeineDatenbank, keineDatenbank);
+        if (optionen.vollstaendig) {
+            const QStringList ergebnis =
+                detail::ersteSpalte(lesen.handle(), "PRAGMA quick_check(3)", code, fehler);
+            if (code != SQLITE_OK)
+                return fehlerBefund(code, fehler);
+            if (ergebnis != QStringList{u"ok"_s})
+                return befund(Dateibefund::Beschaedigt,
+                              u"Die Datendatei „%1“ ist beschädigt (%2)."_s.arg(
+                                  name, ergebnis.join(u"; "_s)));
         }
-        if (ergebnis != QStringList{u"ok"_s})
-            return befund(
-                Dateibefund::Beschaedigt,
-                u"Die Datendatei „%1“ ist beschädigt (%2)."_s.arg(name, ergebnis.join(u"; "_s)));
     }
 
     // A sound file: can this program get the write lock within a few seconds?
@@ -110,6 +155,73 @@ Startbefund datendateiPruefen(const QString& datei, const Startpruefoptionen& op
     return befund(Dateibefund::Beschaedigt,
                   u"Die Datendatei „%1“ lässt sich nicht benutzen (%2)."_s.arg(
                       name, schreiben.letzterFehler()));
+}
+
+QString laufMarke(const QString& datei)
+{
+    return datei + u".laeuft"_s;
+}
+
+bool vollpruefungNoetig(const QString& datei)
+{
+    return QFileInfo::exists(laufMarke(datei)) ||
+           QFileInfo::exists(engine::Database::vollpruefungsMarke(datei));
+}
+
+struct Vollpruefung::Zustand {
+    QString datei;
+    QMutex sperre;
+    sqlite3* verbindung = nullptr; // while the check runs
+    bool abgebrochen = false;
+};
+
+Vollpruefung::Vollpruefung(QString datei) : z_(std::make_unique<Zustand>())
+{
+    z_->datei = std::move(datei);
+}
+
+Vollpruefung::~Vollpruefung() = default;
+
+Startbefund Vollpruefung::ausfuehren()
+{
+    const QString name = QDir::toNativeSeparators(QFileInfo(z_->datei).absoluteFilePath());
+    detail::SqliteVerbindung lesen;
+    if (!lesen.oeffnen(QFile::encodeName(z_->datei), SQLITE_OPEN_READONLY).isEmpty())
+        return {}; // gone or renamed meanwhile: the start's check will see it next time
+    {
+        const QMutexLocker halten(&z_->sperre);
+        if (z_->abgebrochen)
+            return {};
+        z_->verbindung = lesen.handle();
+    }
+    int code = SQLITE_OK;
+    QString fehler;
+    const QStringList ergebnis =
+        detail::ersteSpalte(lesen.handle(), "PRAGMA quick_check(3)", code, fehler);
+    {
+        const QMutexLocker halten(&z_->sperre);
+        z_->verbindung = nullptr;
+        if (z_->abgebrochen)
+            return {};
+    }
+    // a check that could not run for a lock or a busy file says nothing about the pages
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+        return {};
+    if (code != SQLITE_OK)
+        return befund(Dateibefund::Beschaedigt,
+                      u"Die Datendatei „%1“ ist beschädigt (%2)."_s.arg(name, fehler));
+    if (ergebnis != QStringList{u"ok"_s})
+        return befund(Dateibefund::Beschaedigt, u"Die Datendatei „%1“ ist beschädigt (%2)."_s.arg(
+                                                    name, ergebnis.join(u"; "_s)));
+    return {};
+}
+
+void Vollpruefung::abbrechen()
+{
+    const QMutexLocker halten(&z_->sperre);
+    z_->abgebrochen = true;
+    if (z_->verbindung)
+        sqlite3_interrupt(z_->verbindung);
 }
 
 QString letzteGuteSicherung(const QString& ordner, const Parkkennung& park)
@@ -140,6 +252,8 @@ QString beschaedigteDateiErsetzen(const QString& datei, const QString& sicherung
                     QDir::toNativeSeparators(datei + zusatz)));
         }
     dateiErsetzen(datei, sicherung);
+    // the damage went aside with the file: the restored backup passed its check
+    QFile::remove(engine::Database::vollpruefungsMarke(datei));
     return beiseite;
 }
 

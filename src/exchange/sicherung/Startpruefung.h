@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace exchange {
 
@@ -29,13 +30,45 @@ struct Startpruefoptionen {
     std::function<qint64(const QString& verzeichnis)> freierPlatz;
     /// How long to wait for another program's write lock before calling the file locked.
     int sperrWarteMs = 3000;
+    /// Also read every page (`PRAGMA quick_check`), which takes time with the file's size;
+    /// otherwise only the header, the size, the schema and the program's tables are looked at.
+    bool vollstaendig = false;
 };
 
-/// Checks the data file before the program opens it: writable, room on its disk, a
-/// database, `PRAGMA quick_check` "ok", not locked by another program. Nothing is written to
-/// the file (a damaged one is read through a read-only connection; the lock test of a sound
-/// file begins a write transaction and rolls it back). A missing file is InOrdnung.
+/// Checks the data file before the program opens it: writable, room on its disk, a SQLite
+/// database by its header, not shorter than its header says (a cut-off copy), a schema that
+/// reads, the program's machine table there (a database of another program is not ours),
+/// with `vollstaendig` also `PRAGMA quick_check` "ok", and not locked by another program.
+/// Nothing is written to the file (a damaged one is read through a read-only connection; the
+/// lock test of a sound file begins a write transaction and rolls it back). A missing or
+/// empty file, and a database without any table, is InOrdnung: the program makes its tables.
 Startbefund datendateiPruefen(const QString& datei, const Startpruefoptionen& optionen = {});
+
+/// Whether the start should check every page: the last run did not end cleanly (its marker
+/// laufMarke() is still there) or damage was met during work (engine::Database's
+/// vollpruefungsMarke()).
+bool vollpruefungNoetig(const QString& datei);
+/// The marker of a running program beside the data file ("<datei>.laeuft"): made after the
+/// start's check, removed at a clean end.
+QString laufMarke(const QString& datei);
+
+/// `PRAGMA quick_check` of the data file through a read-only connection of its own, for a
+/// thread of its own while the program works: the finding (InOrdnung or Beschaedigt, with the
+/// message the start gives). abbrechen() from another thread ends it early (InOrdnung then).
+class Vollpruefung {
+public:
+    explicit Vollpruefung(QString datei);
+    ~Vollpruefung();
+    Vollpruefung(const Vollpruefung&) = delete;
+    Vollpruefung& operator=(const Vollpruefung&) = delete;
+
+    Startbefund ausfuehren();
+    void abbrechen();
+
+private:
+    struct Zustand;
+    std::unique_ptr<Zustand> z_;
+};
 
 /// The newest backup of the park `park` in `ordner` that passes pruefen(); empty when there
 /// is none. Backups of other parks sharing the folder are never offered (nor the dumps of a

@@ -2,6 +2,12 @@
 
 #include "exchange/sicherung/Startpruefung.h"
 
+#include "engine/Database.h"
+#include "engine/Errors.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <functional>
 
 namespace {
@@ -41,13 +47,44 @@ TEST_F(SicherungTest, StartpruefungErkenntJedenDateifehlerOhneZuSchreiben)
         exchange::Dateibefund befund;
         QString text;
     };
+    exchange::Startpruefoptionen vollstaendig;
+    vollstaendig.vollstaendig = true;
     const QList<Fall> faelle{
         {"in Ordnung", [] {}, {}, exchange::Dateibefund::InOrdnung, QString()},
-        {"Seiten in der Mitte überschrieben",
+        {"Seiten in der Mitte überschrieben, jede Seite gelesen",
          [&] { schreiben(datei, groesse / 2 / 4096 * 4096, QByteArray(8192, '\xa5')); },
-         {},
+         vollstaendig,
          exchange::Dateibefund::Beschaedigt,
          u"ist beschädigt"_s},
+        {"mitten im Inhalt abgeschnitten",
+         [&] { QFile::resize(datei, groesse / 2 / 4096 * 4096); },
+         {},
+         exchange::Dateibefund::Beschaedigt,
+         u"ist kürzer, als ihr Inhalt verlangt"_s},
+        {"Kopf überschrieben",
+         [&] { schreiben(datei, 0, QByteArray(100, '\0')); },
+         {},
+         exchange::Dateibefund::KeineDatenbank,
+         u"ist keine Datenbank dieses Programms"_s},
+        {"Datenbank eines anderen Programms",
+         [&] {
+             QFile::remove(datei);
+             QSqlDatabase fremd = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"fremd"_s);
+             fremd.setDatabaseName(datei);
+             ASSERT_TRUE(fremd.open());
+             QSqlQuery(fremd).exec(u"CREATE TABLE rechnungen (nr INTEGER)"_s);
+             fremd.close();
+             fremd = QSqlDatabase();
+             QSqlDatabase::removeDatabase(u"fremd"_s);
+         },
+         {},
+         exchange::Dateibefund::KeineDatenbank,
+         u"ist keine Datenbank dieses Programms"_s},
+        {"leer, wie eine neue Installation sie anlegt",
+         [&] { QFile::resize(datei, 0); },
+         {},
+         exchange::Dateibefund::InOrdnung,
+         QString()},
         {"keine Datenbank",
          [&] { schreiben(datei, 0, QByteArray(groesse, 'x'), true); },
          {},
@@ -126,4 +163,65 @@ TEST_F(SicherungTest, EineBeschaedigteDateiWeichtDerLetztenGutenSicherung)
     EXPECT_EQ(bytes(beiseite), beschaedigt);
     EXPECT_EQ(inhalt(datei), erwartet);
     EXPECT_EQ(exchange::datendateiPruefen(datei).befund, exchange::Dateibefund::InOrdnung);
+}
+
+// The start reads every page only when it must: a page damaged in the middle passes the quick
+// look, is found by the full check on its own thread, and the markers beside the file ask the
+// next start for the full check.
+TEST_F(SicherungTest, DieVollpruefungFindetWasDerSchnelleBlickNichtSieht)
+{
+    SKIP_ON_SERVER("a start-up check");
+    fuellen(40, 50, 120);
+    const QString datei = datenDatei();
+    session().closeDatabases();
+    EXPECT_EQ(exchange::Vollpruefung(datei).ausfuehren().befund,
+              exchange::Dateibefund::InOrdnung);
+    EXPECT_FALSE(exchange::vollpruefungNoetig(datei));
+
+    const qint64 groesse = QFileInfo(datei).size();
+    schreiben(datei, groesse / 2 / 4096 * 4096, QByteArray(8192, '\xa5'));
+    EXPECT_EQ(exchange::datendateiPruefen(datei).befund, exchange::Dateibefund::InOrdnung)
+        << "the quick look reads the header and the schema only";
+    const exchange::Startbefund b = exchange::Vollpruefung(datei).ausfuehren();
+    EXPECT_EQ(b.befund, exchange::Dateibefund::Beschaedigt);
+    EXPECT_TRUE(b.meldung.contains(u"ist beschädigt"_s)) << qPrintable(b.meldung);
+
+    // a check stopped before it reads finds nothing
+    exchange::Vollpruefung abgebrochen(datei);
+    abgebrochen.abbrechen();
+    EXPECT_EQ(abgebrochen.ausfuehren().befund, exchange::Dateibefund::InOrdnung);
+
+    // either marker asks for the full check: a run that did not end, damage met during work
+    for (const QString& marke :
+         {exchange::laufMarke(datei), engine::Database::vollpruefungsMarke(datei)}) {
+        SCOPED_TRACE(qPrintable(marke));
+        schreiben(marke, 0, "1\n", true);
+        EXPECT_TRUE(exchange::vollpruefungNoetig(datei));
+        QFile::remove(marke);
+    }
+    EXPECT_FALSE(exchange::vollpruefungNoetig(datei));
+}
+
+// Damage met while working is named as such, not as a bare engine error, and the next start
+// is asked to check every page.
+TEST_F(SicherungTest, BeschaedigteSeitenImBetriebMeldenSichUndVerlangenDieVollpruefung)
+{
+    SKIP_ON_SERVER("a data file");
+    fuellen(40, 50, 120);
+    const QString datei = datenDatei();
+    session().closeDatabases();
+    // every page after the schema and the first rows: the schema still reads, the rows not
+    const qint64 groesse = QFileInfo(datei).size();
+    schreiben(datei, 64 * 4096, QByteArray(groesse - 64 * 4096, '\xa5'));
+    engine::Database& daten = db();
+    try {
+        QSqlQuery& q = daten.prepared(u"SELECT count(*), max(\"Bemerkung\") FROM kfzvar"_s);
+        daten.exec(q);
+        ADD_FAILURE() << "the damaged pages were read without an error";
+    } catch (const engine::DamagedFileError& fehler) {
+        EXPECT_TRUE(fehler.message().contains(u"ist beschädigt"_s)) << qPrintable(fehler.message());
+        EXPECT_TRUE(fehler.message().contains(u"Datensicherung zurückzuspielen"_s));
+    }
+    EXPECT_TRUE(QFileInfo::exists(engine::Database::vollpruefungsMarke(datei)));
+    EXPECT_TRUE(exchange::vollpruefungNoetig(datei));
 }
