@@ -106,6 +106,28 @@ QList<engine::Table*> TDataModule1::startTables() const
             TblStandort};
 }
 
+namespace {
+
+// The first and last year in the data are looked up at every start: an index on the year
+// field makes that a look at both ends of it instead of a read of every row. It is not one of
+// the table's own indexes (those are named "<table>$n"), so the engine, the import and a move
+// to a server do not see it; a store that takes no index (read-only, another program holding
+// the write lock) goes without it.
+void jahresindexAnlegen(engine::Table& tabelle, const QString& feld)
+{
+    engine::Database& db = *tabelle.database();
+    try {
+        const QString sqlName = db.schema(tabelle.tableName()).sqlName;
+        db.exec(u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(
+            engine::Database::quoted(sqlName + u"_jahr"_s), engine::Database::quoted(sqlName),
+            engine::Database::quoted(feld)));
+    } catch (const engine::DatabaseError&) {
+        // slower, not wrong
+    }
+}
+
+} // namespace
+
 std::pair<int, int> TDataModule1::JahreInDaten()
 {
     if (jahreInDaten_)
@@ -116,6 +138,7 @@ std::pair<int, int> TDataModule1::JahreInDaten()
     for (const auto& [tabelle, feld] : quellen) {
         if (!tabelle->isActive())
             continue;
+        jahresindexAnlegen(*tabelle, feld);
         // four-digit years, compared as the text they are stored as
         const auto [erstes, letztes] =
             tabelle->database()->valueRange(tabelle->tableName(), feld, u"1900"_s, u"2199"_s);

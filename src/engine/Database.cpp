@@ -476,17 +476,22 @@ std::pair<QVariant, QVariant> Database::valueRange(const QString& tableName,
 {
     const TableSchema& table = schema(tableName);
     const QString column = columnOf(table, fieldName, tableName);
-    QSqlQuery& q =
-        prepared(QStringLiteral("SELECT MIN(%1), MAX(%1) FROM %2 WHERE %1 >= ? AND %1 <= ?")
-                     .arg(column, quoted(table.sqlName)));
-    q.bindValue(0, lowest);
-    q.bindValue(1, highest);
-    exec(q);
-    std::pair<QVariant, QVariant> range;
-    if (q.next() && !q.value(0).isNull())
-        range = {q.value(0), q.value(1)};
-    q.finish();
-    return range;
+    // One aggregate per statement: with an index on the field each is a look at one end of
+    // it, where MIN and MAX together read every row.
+    auto ende = [&](const char* aggregat) {
+        QSqlQuery& q = prepared(QStringLiteral("SELECT %1(%2) FROM %3 WHERE %2 >= ? AND %2 <= ?")
+                                    .arg(QLatin1String(aggregat), column, quoted(table.sqlName)));
+        q.bindValue(0, lowest);
+        q.bindValue(1, highest);
+        exec(q);
+        const QVariant wert = q.next() ? q.value(0) : QVariant();
+        q.finish();
+        return wert;
+    };
+    const QVariant erstes = ende("MIN");
+    if (erstes.isNull())
+        return {};
+    return {erstes, ende("MAX")};
 }
 
 qint64 Database::countRows(const QString& tableName, const QString& fieldName,
