@@ -5,8 +5,10 @@
 //   backup_bench --data DIR       keeps the park in DIR (built there once, reused after)
 //   backup_bench --runs 5         five timed runs of each side (median), after one warm-up
 //
-// Our figure includes what the sqlite3 program does not do: the integrity check of the copy
-// and the table check, the fsync of file and folder and the rename into place.
+// Our figure includes what the sqlite3 program does not do: the page check of the copy
+// (quick_check) and the table check, the fsync of file and folder and the rename into place.
+// The full check (integrity_check) that a restore runs before it uses a backup is printed
+// beside it.
 
 #include "engine/ParkData.h"
 #include "engine/Timing.h"
@@ -75,7 +77,7 @@ int runBench(const QString& keepDir, int runs)
     };
     const bench::Figure f = bench::compare(u"backup"_s, runs, sichern, cli);
 
-    // how much of our figure the check of the copy takes
+    // what the full check a restore runs first takes, beside the backup
     emptyFolder(ours);
     const QString copy = exchange::sichern(db, ours, exchange::Sicherungsart::Manuell);
     QElapsedTimer timer;
@@ -84,9 +86,9 @@ int runBench(const QString& keepDir, int runs)
     const double checkMs = double(timer.nsecsElapsed()) / 1e6;
 
     printLine(u"median of %1 runs (after one warm-up run)"_s.arg(runs));
-    printLine(u"exchange::sichern (copy + integrity check + sync + rename): %1 ms"_s.arg(
+    printLine(u"exchange::sichern (copy + page check + sync + rename):     %1 ms"_s.arg(
         f.engineMs, 0, 'f', 1));
-    printLine(u"  of which the check of the copy (pruefen, measured once):  %1 ms"_s.arg(checkMs, 0,
+    printLine(u"  the full check before a restore (pruefen, measured once): %1 ms"_s.arg(checkMs, 0,
                                                                                          'f', 1));
     printLine(u"sqlite3 .backup (copy only, process start included):        %1 ms"_s.arg(
         f.plainMs, 0, 'f', 1));

@@ -207,7 +207,11 @@ QString sichern(engine::Database& db, const QString& ordner, Sicherungsart art,
             QFile::setPermissions(kopie, QFile::permissions(db.filePath()));
             if (const QString f = kopieren(quelle, kopie, steuerung); !f.isEmpty())
                 scheitern(u"Die Daten konnten nicht kopiert werden (%1)."_s.arg(f));
-            if (const QString f = detail::pruefFehler(kopie); !f.isEmpty())
+            // The copy is the source's pages at one moment: its indexes are the source's, so
+            // every page and the program's tables are read, not each row against its indexes.
+            // A restore and the start's offer check a backup in full before they use it.
+            if (const QString f = detail::pruefFehler(kopie, nullptr, detail::Pruefumfang::Seiten);
+                !f.isEmpty())
                 scheitern(u"Die Prüfung der Kopie hat einen Fehler ergeben: %1"_s.arg(f));
         } else {
             // the dump stays readable by its owner only, as the temporary file was made

@@ -135,7 +135,7 @@ QString logsAnwenden(const QString& datei)
 }
 
 // The check proper, of a file without logs beside it.
-QString pruefFehlerOhneLogs(const QString& datei, Sicherungsbefund* befund)
+QString pruefFehlerOhneLogs(const QString& datei, Sicherungsbefund* befund, Pruefumfang umfang)
 {
     // immutable: no locks and no -wal or -shm beside the file, whatever its header says
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(datei).absoluteFilePath()).toEncoded() +
@@ -151,7 +151,10 @@ QString pruefFehlerOhneLogs(const QString& datei, Sicherungsbefund* befund)
     int code = SQLITE_OK;
     QString fehler;
     const QStringList integritaet =
-        ersteSpalte(verbindung.handle(), "PRAGMA integrity_check(3)", code, fehler);
+        ersteSpalte(verbindung.handle(),
+                    umfang == Pruefumfang::Vollstaendig ? "PRAGMA integrity_check(3)"
+                                                        : "PRAGMA quick_check(3)",
+                    code, fehler);
     if (code != SQLITE_OK)
         return lesefehler(code, fehler);
     if (integritaet != QStringList{u"ok"_s})
@@ -254,13 +257,13 @@ QString lesbareKopie(const QString& quelle, const QString& ziel)
            u"es und versuchen Sie es erneut."_s.arg(QDir::toNativeSeparators(quelle));
 }
 
-QString pruefFehler(const QString& datei, Sicherungsbefund* befund)
+QString pruefFehler(const QString& datei, Sicherungsbefund* befund, Pruefumfang umfang)
 {
     const QFileInfo info(datei);
     if (!info.isFile())
         return u"Die Datei gibt es nicht."_s;
     if (beiliegendeLogs(info.absoluteFilePath()).isEmpty())
-        return pruefFehlerOhneLogs(info.absoluteFilePath(), befund);
+        return pruefFehlerOhneLogs(info.absoluteFilePath(), befund, umfang);
     // Read as SQLite reads it, the log applied, in a folder of our own: the source, its logs
     // and its folder stay exactly as they are.
     resteEntfernen(QDir::tempPath());
@@ -271,7 +274,7 @@ QString pruefFehler(const QString& datei, Sicherungsbefund* befund)
     const QString kopie = privat.filePath(u"pruefling.sqlite"_s);
     if (const QString f = lesbareKopie(info.absoluteFilePath(), kopie); !f.isEmpty())
         return f;
-    return pruefFehlerOhneLogs(kopie, befund);
+    return pruefFehlerOhneLogs(kopie, befund, umfang);
 }
 
 bool syncPfad(const QString& pfad)

@@ -50,10 +50,20 @@ QStringList beiliegendeLogs(const QString& datei);
 /// few times at most. Empty when it worked, else why not (German); `ziel`'s logs are then gone.
 QString lesbareKopie(const QString& quelle, const QString& ziel);
 
+/// How much of a backup the check reads.
+enum class Pruefumfang {
+    /// `PRAGMA integrity_check`: every page, and every row against its indexes
+    Vollstaendig,
+    /// `PRAGMA quick_check`: every page and its structure, not the indexes against the rows;
+    /// enough for a fresh page-by-page copy, whose indexes are the source's
+    Seiten,
+};
+
 /// Why `datei` is no usable backup, or empty when it is one; `befund` receives the rows found.
 /// A file without logs beside it is opened read-only and immutable; one with logs is read
 /// through lesbareKopie() in a private temporary folder.
-QString pruefFehler(const QString& datei, Sicherungsbefund* befund = nullptr);
+QString pruefFehler(const QString& datei, Sicherungsbefund* befund = nullptr,
+                    Pruefumfang umfang = Pruefumfang::Vollstaendig);
 
 /// The park number (Parkkennung::nummer) of the open data file `db`; a data file without one
 /// gets a random one first, in a write transaction, so that two programs never give it two.
