@@ -81,9 +81,9 @@ bool printFigures(const QString& title, const QList<bench::Figure>& figures, int
     return rowsAgree;
 }
 
-int runBench(const QString& keepDir, const QString& only, int runs, const QString& store)
+int runBench(const QString& keepDir, const QString& only, int runs, const QString& store,
+             const bench::ParkSize& size)
 {
-    const bench::ParkSize size;
     bool rowsAgree = true;
     if (store != u"postgresql"_s) {
         std::unique_ptr<QTemporaryDir> tmp;
@@ -137,8 +137,18 @@ int main(int argc, char** argv)
         u"Where the shared data is: sqlite, postgresql or both (default; the server's table "
         "only when the KESTROVA_TEST_PG* variables name a server)."_s,
         u"which"_s, u"both"_s);
-    parser.addOptions({dataOption, onlyOption, runsOption, storeOption});
+    const QCommandLineOption machinesOption(
+        u"machines"_s,
+        u"The park's size: <n> machines with the same mix per machine (100 cost lines, ten "
+        "years of month rows, 3 history rows each; the heavy machine in the middle keeps its "
+        "5,000 lines). Default 10000."_s,
+        u"n"_s, u"10000"_s);
+    parser.addOptions({dataOption, onlyOption, runsOption, storeOption, machinesOption});
     parser.process(app);
+    bench::ParkSize size;
+    size.machines = std::max(10, parser.value(machinesOption).toInt());
+    size.costLines = size.machines * 100;
+    size.heavyMachine = size.machines / 2;
     const int runs = std::max(1, parser.value(runsOption).toInt());
     const QString store = parser.value(storeOption);
     if (store != u"sqlite"_s && store != u"postgresql"_s && store != u"both"_s) {
@@ -152,7 +162,8 @@ int main(int argc, char** argv)
     dbui::setDialogs(&dialogs);
     int result = 1;
     try {
-        result = runBench(parser.value(dataOption), parser.value(onlyOption), runs, store);
+        result =
+            runBench(parser.value(dataOption), parser.value(onlyOption), runs, store, size);
     } catch (const engine::DatabaseError& e) {
         std::fprintf(stderr, "engine_bench: %s\n", qPrintable(e.message()));
     } catch (const std::exception& e) {
