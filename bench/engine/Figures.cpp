@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 
 #include <memory>
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -245,7 +246,8 @@ QList<Figure> runFigures(const Store& store, const ParkSize& size, int runs, con
                                plainSide);
         }
 
-        constexpr int moves = 1000;
+        // as many moves as the park has machines after the first, at most 1,000
+        const int moves = std::min(1000, size.machines - 1);
         if (wanted(u'c')) {
             Side engineSide{[&] { main->first(); },
                             [&] {
@@ -271,8 +273,8 @@ QList<Figure> runFigures(const Store& store, const ParkSize& size, int runs, con
                                }
                                return rows;
                            }};
-            figures << compare(u"(c) 1000 machine moves, 3 details following"_s, runs, engineSide,
-                               plainSide);
+            figures << compare(u"(c) %1 machine moves, 3 details following"_s.arg(moves), runs,
+                               engineSide, plainSide);
         }
 
         if (wanted(u'd')) {
