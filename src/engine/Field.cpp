@@ -31,31 +31,42 @@ QVariant Field::value() const
     return decl_.lookupTable->lookupValue(decl_.lookupKeyField, key, decl_.lookupResultField);
 }
 
+// A stored field's conversions read the row's cell where it is: value() would copy it first,
+// which a walk over every field of every row pays for in each.
 bool Field::isNull() const
 {
+    if (storeIndex_ >= 0) {
+        const QVariant& v = table_->currentStored(storeIndex_);
+        return !v.isValid() || v.isNull();
+    }
     const QVariant v = value();
     return !v.isValid() || v.isNull();
 }
 
 QString Field::asString() const
 {
-    return textFromStored(def_, value());
+    return storeIndex_ >= 0 ? textFromStored(def_, table_->currentStored(storeIndex_))
+                            : textFromStored(def_, value());
 }
 double Field::asFloat() const
 {
-    return doubleFromStored(def_, value());
+    return storeIndex_ >= 0 ? doubleFromStored(def_, table_->currentStored(storeIndex_))
+                            : doubleFromStored(def_, value());
 }
 qint64 Field::asInteger() const
 {
-    return integerFromStored(def_, value());
+    return storeIndex_ >= 0 ? integerFromStored(def_, table_->currentStored(storeIndex_))
+                            : integerFromStored(def_, value());
 }
 QDate Field::asDate() const
 {
-    return dateFromStored(def_, value());
+    return storeIndex_ >= 0 ? dateFromStored(def_, table_->currentStored(storeIndex_))
+                            : dateFromStored(def_, value());
 }
 bool Field::asBoolean() const
 {
-    return boolFromStored(def_, value());
+    return storeIndex_ >= 0 ? boolFromStored(def_, table_->currentStored(storeIndex_))
+                            : boolFromStored(def_, value());
 }
 
 void Field::setStored(const QVariant& stored)
