@@ -35,7 +35,7 @@ build: deps
 # The tests and the benches run beside a throw-away PostgreSQL 15 cluster, whose
 # address scripts/with-pg-cluster passes on in KESTROVA_TEST_PG*.
 test: build
-	scripts/with-pg-cluster ctest --test-dir $(BUILD_DIR) --output-on-failure
+	scripts/with-pg-cluster ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 
 # Registers the aliases on $(KESTROVA_HOME)/Datenbk and starts the program there.
 run: build
