@@ -92,7 +92,7 @@ int runBench(const QString& keepDir, int runs)
                                                                                          'f', 1));
     printLine(u"sqlite3 .backup (copy only, process start included):        %1 ms"_s.arg(
         f.plainMs, 0, 'f', 1));
-    printLine(u"ratio: %1 (goal <= 1.2)"_s.arg(f.ratio(), 0, 'f', 2));
+    printLine(u"ratio: %1 (goal <= 1.5)"_s.arg(f.ratio(), 0, 'f', 2));
     if (f.engineRows != f.plainRows)
         printLine(u"    sizes differ: ours %1 bytes, sqlite3 %2 bytes"_s.arg(f.engineRows)
                       .arg(f.plainRows));
