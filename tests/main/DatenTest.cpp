@@ -18,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QMenu>
+#include <QTableWidget>
 
 using dbui::Button;
 using dbui::MessageKind;
@@ -361,4 +362,24 @@ TEST_F(DatenTest, PagesDamagedInTheMiddleAreFoundAfterTheStartAndTheNextStartOff
     EXPECT_THROW(Program(), ProgramStartAbgebrochen);
     ASSERT_EQ(dialogs_.messages.size(), 1);
     EXPECT_TRUE(dialogs_.messages[0].text.contains(u"ist beschädigt"_s));
+}
+
+// A backup made in the window is checked page by page at once and in full on a thread of its
+// own: the list then shows it as "geprüft".
+TEST_F(DatenTest, ABackupMadeInTheWindowIsShownAsCheckedOnceItsFullCheckPassed)
+{
+    start([](TDataModule1& dm) { addMachines(dm, {{u"A-1"_s}}); });
+    engine::Database& db = *machines().database();
+    TSicherungFormular fenster(db, QFileInfo(db.filePath()).absolutePath(), {});
+    const QString datei = fenster.BtnSichernClick();
+    ASSERT_FALSE(datei.isEmpty()) << qPrintable(texte().join(u'|'));
+    fenster.vollpruefungAbwarten();
+    QCoreApplication::processEvents(); // the list is read again on the window's thread
+    auto* liste = fenster.findChild<QTableWidget*>(u"ListeSicherungen"_s);
+    ASSERT_NE(liste, nullptr);
+    ASSERT_EQ(liste->rowCount(), 1);
+    EXPECT_EQ(liste->item(0, 0)->data(Qt::UserRole).toString(), datei);
+    EXPECT_EQ(liste->horizontalHeaderItem(3)->text(), u"Prüfung"_s);
+    EXPECT_EQ(liste->item(0, 3)->text(), u"geprüft"_s);
+    EXPECT_TRUE(exchange::vollGeprueft(datei));
 }

@@ -255,6 +255,13 @@ Sicherungsbefund pruefen(const QString& datei, const Sicherungssteuerung& steuer
     return befund;
 }
 
+Sicherungsbefund vollPruefenUndMerken(const QString& datei)
+{
+    const Sicherungsbefund befund = pruefen(datei);
+    detail::alsGeprueftMerken(datei);
+    return befund;
+}
+
 Sicherungsbefund pruefen(const engine::Database& db, const QString& datei,
                          const Sicherungssteuerung& steuerung)
 {

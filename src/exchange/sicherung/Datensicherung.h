@@ -183,6 +183,13 @@ QList<Sicherung> sicherungen(const QString& ordner, const Parkkennung& park);
 /// as the park's own only while no backup of another park of this format shares the folder.
 void automatischeAufraeumen(const QString& ordner, const Parkkennung& park, int behalten);
 
+/// pruefen(datei) of a backup in the backup folder, and when it passes a note beside it
+/// ("<datei>.geprueft", naming its size and time of change), so that the list can show it as
+/// checked in full. A fresh backup is checked page by page only; this is the full check after.
+Sicherungsbefund vollPruefenUndMerken(const QString& datei);
+/// Whether the backup `datei` passed vollPruefenUndMerken() and is unchanged since.
+bool vollGeprueft(const QString& datei);
+
 /// Where backups go: the folder the user chose, else <install>/Sicherung beside the data
 /// directory <install>/Datenbk.
 QString sicherungsOrdner(const QString& datenVerzeichnis);

@@ -4,9 +4,12 @@
 #include "exchange/sicherung/SqliteDatei.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSettings>
 
 #include <algorithm>
@@ -108,10 +111,42 @@ void automatischeAufraeumen(const QString& ordner, const Parkkennung& park, int 
             throw engine::DatabaseError(
                 u"Die alte automatische Sicherung „%1“ kann nicht gelöscht werden."_s.arg(
                     QDir::toNativeSeparators(s.datei)));
+        QFile::remove(detail::geprueftNotiz(s.datei));
     }
 }
 
+bool vollGeprueft(const QString& datei)
+{
+    QFile notiz(detail::geprueftNotiz(datei));
+    const QByteArray erwartet = detail::geprueftInhalt(datei);
+    return !erwartet.isEmpty() && notiz.open(QIODevice::ReadOnly) &&
+           notiz.read(erwartet.size() + 1) == erwartet;
+}
+
 namespace detail {
+
+QString geprueftNotiz(const QString& datei)
+{
+    return datei + u".geprueft"_s;
+}
+
+QByteArray geprueftInhalt(const QString& datei)
+{
+    const QFileInfo info(datei);
+    if (!info.isFile())
+        return {};
+    return QByteArray::number(info.size()) + ' ' +
+           QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\n';
+}
+
+void alsGeprueftMerken(const QString& datei)
+{
+    const QByteArray inhalt = geprueftInhalt(datei);
+    QSaveFile notiz(geprueftNotiz(datei));
+    if (!inhalt.isEmpty() && notiz.open(QIODevice::WriteOnly) && notiz.write(inhalt) >= 0 &&
+        notiz.flush())
+        notiz.commit();
+}
 
 QList<Sicherung> eigeneSicherungen(const QString& ordner, const Parkkennung& park)
 {

@@ -50,6 +50,12 @@ QStringList beiliegendeLogs(const QString& datei);
 /// few times at most. Empty when it worked, else why not (German); `ziel`'s logs are then gone.
 QString lesbareKopie(const QString& quelle, const QString& ziel);
 
+/// The note beside a backup that passed the full check: its name, what it holds for `datei`
+/// as it is now, and the writing of it (a folder that takes no file goes without).
+QString geprueftNotiz(const QString& datei);
+QByteArray geprueftInhalt(const QString& datei);
+void alsGeprueftMerken(const QString& datei);
+
 /// How much of a backup the check reads.
 enum class Pruefumfang {
     /// `PRAGMA integrity_check`: every page, and every row against its indexes

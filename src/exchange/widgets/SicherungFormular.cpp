@@ -41,8 +41,9 @@ TSicherungFormular::TSicherungFormular(engine::Database& db, const QString& date
       zurueckspielen_(std::move(zurueckspielen))
 {
     ui->setupUi(this);
-    ui->ListeSicherungen->setColumnCount(3);
-    ui->ListeSicherungen->setHorizontalHeaderLabels({u"Zeitpunkt"_s, u"Art"_s, u"Größe"_s});
+    ui->ListeSicherungen->setColumnCount(4);
+    ui->ListeSicherungen->setHorizontalHeaderLabels(
+        {u"Zeitpunkt"_s, u"Art"_s, u"Größe"_s, u"Prüfung"_s});
     ui->ListeSicherungen->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     ui->ListeSicherungen->verticalHeader()->hide();
     ui->ListeSicherungen->setAccessibleName(u"Vorhandene Sicherungen"_s);
@@ -81,7 +82,16 @@ TSicherungFormular::TSicherungFormular(engine::Database& db, const QString& date
     listeLesen();
 }
 
-TSicherungFormular::~TSicherungFormular() = default;
+TSicherungFormular::~TSicherungFormular()
+{
+    vollpruefungAbwarten();
+}
+
+void TSicherungFormular::vollpruefungAbwarten()
+{
+    if (vollpruefung_.joinable())
+        vollpruefung_.join();
+}
 
 void TSicherungFormular::einstellungenSpeichern()
 {
@@ -110,6 +120,10 @@ void TSicherungFormular::listeLesen()
         auto* groesse = new QTableWidgetItem(de.formattedDataSize(s.groesse));
         groesse->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ui->ListeSicherungen->setItem(r, 2, groesse);
+        // checked in full (integrity_check) since it was made; a new backup is checked page
+        // by page when it is made, in full on a thread of its own after that
+        ui->ListeSicherungen->setItem(
+            r, 3, new QTableWidgetItem(exchange::vollGeprueft(s.datei) ? u"geprüft"_s : QString()));
     }
     ui->ListeSicherungen->resizeColumnToContents(0);
     ui->BtnZurueckspielen->setEnabled(false);
@@ -155,6 +169,30 @@ QString TSicherungFormular::BtnSichernClick()
     auswaehlen(datei);
     ui->LabelStatus->setText(
         u"Die Daten wurden gesichert und geprüft: %1"_s.arg(QDir::toNativeSeparators(datei)));
+    // The full check (every row against its indexes too) on a thread of its own: the list
+    // marks the backup when it passes. A failure is said when the backup is chosen for a
+    // restore, which checks it in full again.
+    vollpruefungAbwarten();
+    vollpruefung_ = std::thread([this, datei] {
+        bool bestanden = false;
+        try {
+            exchange::vollPruefenUndMerken(datei);
+            bestanden = true;
+        } catch (const std::exception&) {
+        }
+        if (bestanden)
+            QMetaObject::invokeMethod(this, [this] {
+                // the list again, with the row the user has chosen meanwhile still chosen
+                const QList<QTableWidgetItem*> auswahl = ui->ListeSicherungen->selectedItems();
+                const QString gewaehlt =
+                    auswahl.isEmpty() ? QString()
+                                      : ui->ListeSicherungen->item(auswahl.first()->row(), 0)
+                                            ->data(Qt::UserRole)
+                                            .toString();
+                listeLesen();
+                auswaehlen(gewaehlt);
+            }, Qt::QueuedConnection);
+    });
     return datei;
 }
 

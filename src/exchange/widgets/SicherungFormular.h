@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace engine {
 class Database;
@@ -27,8 +28,11 @@ public:
     ~TSicherungFormular() override;
 
     /// Makes a verified backup now; returns its file (empty when it failed: the message was
-    /// shown and no file is left).
+    /// shown and no file is left). The full check of the new backup then runs on a thread of
+    /// its own; when it passes, the list shows the backup as "geprüft".
     QString BtnSichernClick();
+    /// Waits for the full check of the last backup made here, if one runs.
+    void vollpruefungAbwarten();
     /// Restores the backup selected in the list (or `datei`); true when it was put in place.
     bool BtnZurueckspielenClick(const QString& datei = {});
     /// Opened to restore: the newest backup selected, the list in focus.
@@ -48,4 +52,5 @@ private:
     exchange::Parkkennung park_;
     QString datenVerzeichnis_;
     Zurueckspielen zurueckspielen_;
+    std::thread vollpruefung_;
 };

@@ -75,4 +75,35 @@ TEST_F(SicherungTest, PruefenLiestEineWalDateiOhneSpuren)
     EXPECT_EQ(eintraege(ordner()), QStringList{QFileInfo(kopie).fileName()});
 }
 
+// A backup is checked page by page when it is made and in full later: the list shows it as
+// checked in full only after that, and only while it is unchanged; its note goes with it.
+TEST_F(SicherungTest, NurEineUnveraenderteVollGepruefteSicherungGiltAlsGeprueft)
+{
+    SKIP_ON_SERVER("a backup file");
+    fuellen(3, 3);
+    const QString datei = exchange::sichern(db(), ordner(), exchange::Sicherungsart::Automatisch);
+    EXPECT_FALSE(exchange::vollGeprueft(datei)) << "made and checked page by page only";
+    exchange::pruefen(datei);
+    EXPECT_FALSE(exchange::vollGeprueft(datei)) << "a check alone leaves nothing beside a file";
+    exchange::vollPruefenUndMerken(datei);
+    EXPECT_TRUE(exchange::vollGeprueft(datei));
+
+    // the same size, another time of change: not the file that was checked
+    QFile f(datei);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                              QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_FALSE(exchange::vollGeprueft(datei));
+    exchange::vollPruefenUndMerken(datei);
+    EXPECT_TRUE(exchange::vollGeprueft(datei));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(QByteArray(4096, '\0'));
+    f.close();
+    EXPECT_FALSE(exchange::vollGeprueft(datei)) << "grown since";
+
+    exchange::automatischeAufraeumen(ordner(), exchange::parkkennung(db()), 0);
+    EXPECT_EQ(eintraege(ordner()), QStringList()) << "the note goes with its backup";
+}
+
 } // namespace
