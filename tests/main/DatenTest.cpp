@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
 
@@ -382,4 +383,8 @@ TEST_F(DatenTest, ABackupMadeInTheWindowIsShownAsCheckedOnceItsFullCheckPassed)
     EXPECT_EQ(liste->horizontalHeaderItem(3)->text(), u"Prüfung"_s);
     EXPECT_EQ(liste->item(0, 3)->text(), u"geprüft"_s);
     EXPECT_TRUE(exchange::vollGeprueft(datei));
+    EXPECT_TRUE(fenster.findChild<QLabel*>(u"LabelStatus"_s)
+                    ->text()
+                    .startsWith(u"Die Daten wurden gesichert und geprüft: "_s))
+        << "the backup's own message stays when the list is read again";
 }

@@ -189,8 +189,10 @@ QString TSicherungFormular::BtnSichernClick()
                                       : ui->ListeSicherungen->item(auswahl.first()->row(), 0)
                                             ->data(Qt::UserRole)
                                             .toString();
+                const QString status = ui->LabelStatus->text(); // what the backup said stays
                 listeLesen();
                 auswaehlen(gewaehlt);
+                ui->LabelStatus->setText(status);
             }, Qt::QueuedConnection);
     });
     return datei;
