@@ -189,34 +189,57 @@ void Program::datendateiInOrdnung(const QString& datei, bool vollGeprueft)
 
 void Program::vollpruefungStarten()
 {
-    if (datendatei_.isEmpty() || vollGeprueft_ || pruefFaden_.joinable())
+    if (datendatei_.isEmpty() || pruefFaden_.joinable())
         return;
     vollpruefung_ = std::make_unique<exchange::Vollpruefung>(datendatei_);
     pruefEmpfaenger_ = std::make_unique<QObject>();
     QObject* empfaenger = pruefEmpfaenger_.get();
     exchange::Vollpruefung* pruefung = vollpruefung_.get();
     const QString datei = datendatei_;
-    pruefFaden_ = std::thread([pruefung, empfaenger, datei] {
-        const exchange::Startbefund befund = pruefung->ausfuehren();
-        if (befund.befund == exchange::Dateibefund::InOrdnung)
+    const bool dateiPruefen = !vollGeprueft_;
+    // the newest backup of this park, for its full check after the file's (read here: the
+    // folder comes from the settings)
+    const QList<exchange::Sicherung> sicherungen = exchange::sicherungen(
+        exchange::sicherungsOrdner(QFileInfo(datei).absolutePath()),
+        exchange::parkkennungDerDatei(datei));
+    const QString neuesteSicherung =
+        sicherungen.isEmpty() || sicherungen.constFirst().format != exchange::Sicherungsformat::Datei
+            ? QString()
+            : sicherungen.constFirst().datei;
+    std::atomic<bool>* beenden = &pruefungBeenden_;
+    pruefFaden_ = std::thread([pruefung, empfaenger, datei, dateiPruefen, neuesteSicherung,
+                               beenden] {
+        const exchange::Startbefund befund =
+            dateiPruefen ? pruefung->ausfuehren() : exchange::Startbefund{};
+        if (befund.befund != exchange::Dateibefund::InOrdnung) {
+            // the next start reads every page and offers the last good backup
+            engine::Database::vollpruefungAnfordern(datei);
+            // shown on the window's thread; dropped when the program ends first
+            QMetaObject::invokeMethod(
+                empfaenger,
+                [meldung = befund.meldung] {
+                    dbui::dialogs().message(
+                        dbui::MessageKind::Error,
+                        meldung + u"\n\nBitte beenden Sie das Programm: bei seinem nächsten "
+                                  "Start bietet es an, die letzte Datensicherung "
+                                  "zurückzuspielen."_s,
+                        {dbui::Button::Ok});
+                },
+                Qt::QueuedConnection);
             return;
-        // the next start reads every page and offers the last good backup
-        engine::Database::vollpruefungAnfordern(datei);
-        // shown on the window's thread; dropped when the program ends first
-        QMetaObject::invokeMethod(
-            empfaenger,
-            [meldung = befund.meldung] {
-                dbui::dialogs().message(
-                    dbui::MessageKind::Error,
-                    meldung + u"\n\nBitte beenden Sie das Programm: bei seinem nächsten Start "
-                              "bietet es an, die letzte Datensicherung zurückzuspielen."_s,
-                    {dbui::Button::Ok});
-            },
-            Qt::QueuedConnection);
+        }
+        // The automatic backup at the last end was checked page by page only: the full check
+        // now, so that the backup window lists it as "geprüft". One that fails stays unmarked
+        // and is refused by a restore, which checks it in full again.
+        if (neuesteSicherung.isEmpty() || beenden->load() ||
+            exchange::vollGeprueft(neuesteSicherung))
+            return;
+        try {
+            exchange::vollPruefenUndMerken(neuesteSicherung);
+        } catch (const std::exception&) {
+        }
     });
 }
-
-
 
 Program::~Program()
 {
@@ -225,6 +248,7 @@ Program::~Program()
 
 void Program::tearDown() noexcept
 {
+    pruefungBeenden_ = true;
     if (vollpruefung_)
         vollpruefung_->abbrechen();
     if (pruefFaden_.joinable())

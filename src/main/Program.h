@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -73,7 +74,8 @@ private:
     // After a start that found the file sound: remembers it, drops the request for a full
     // check when this one was full, and leaves this run's marker beside the file.
     void datendateiInOrdnung(const QString& datei, bool vollGeprueft);
-    // The full check of the data file on its own thread; its finding is shown when it comes.
+    // The full check of the data file on its own thread (unless the start made it), its
+    // finding shown when it comes; then the full check of the park's newest backup.
     void vollpruefungStarten();
     // Creates the report engine, hands the print driver the engine and the windows' values,
     // and the due window's print buttons the driver. Runs before the settings window is
@@ -93,6 +95,7 @@ private:
     bool vollGeprueft_ = false;
     bool laufMarkeGesetzt_ = false;
     std::unique_ptr<exchange::Vollpruefung> vollpruefung_;
+    std::atomic<bool> pruefungBeenden_ = false; // the program ends: no backup check begins
     std::thread pruefFaden_;
     std::unique_ptr<QObject> pruefEmpfaenger_; // where the finding is posted
     // The report engine and its windows, alive while the main window lives.

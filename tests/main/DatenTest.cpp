@@ -388,3 +388,23 @@ TEST_F(DatenTest, ABackupMadeInTheWindowIsShownAsCheckedOnceItsFullCheckPassed)
                     .startsWith(u"Die Daten wurden gesichert und geprüft: "_s))
         << "the backup's own message stays when the list is read again";
 }
+
+// The automatic backup at the end is checked page by page only; the next start checks the
+// newest backup in full on its thread, after the data file, and the list marks it.
+TEST_F(DatenTest, TheNextStartChecksTheNewestBackupInFull)
+{
+    start([](TDataModule1& dm) { addMachines(dm, {{u"A-1"_s}}); });
+    const QString datei =
+        exchange::sichern(*machines().database(), sicherungsOrdner(),
+                          exchange::Sicherungsart::Automatisch);
+    EXPECT_FALSE(exchange::vollGeprueft(datei));
+    program_.reset();
+    engine::Session::defaultSession().closeDatabases();
+
+    start();
+    QDeadlineTimer frist(60000);
+    while (!exchange::vollGeprueft(datei) && !frist.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(exchange::vollGeprueft(datei));
+    EXPECT_TRUE(dialogs_.messages.isEmpty()) << qPrintable(texte().join(u'|'));
+}
