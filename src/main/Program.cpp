@@ -197,18 +197,8 @@ void Program::vollpruefungStarten()
     exchange::Vollpruefung* pruefung = vollpruefung_.get();
     const QString datei = datendatei_;
     const bool dateiPruefen = !vollGeprueft_;
-    // the newest backup of this park, for its full check after the file's (read here: the
-    // folder comes from the settings)
-    const QList<exchange::Sicherung> sicherungen = exchange::sicherungen(
-        exchange::sicherungsOrdner(QFileInfo(datei).absolutePath()),
-        exchange::parkkennungDerDatei(datei));
-    const QString neuesteSicherung =
-        sicherungen.isEmpty() || sicherungen.constFirst().format != exchange::Sicherungsformat::Datei
-            ? QString()
-            : sicherungen.constFirst().datei;
     std::atomic<bool>* beenden = &pruefungBeenden_;
-    pruefFaden_ = std::thread([pruefung, empfaenger, datei, dateiPruefen, neuesteSicherung,
-                               beenden] {
+    pruefFaden_ = std::thread([pruefung, empfaenger, datei, dateiPruefen, beenden] {
         const exchange::Startbefund befund =
             dateiPruefen ? pruefung->ausfuehren() : exchange::Startbefund{};
         if (befund.befund != exchange::Dateibefund::InOrdnung) {
@@ -229,13 +219,20 @@ void Program::vollpruefungStarten()
             return;
         }
         // The automatic backup at the last end was checked page by page only: the full check
-        // now, so that the backup window lists it as "geprüft". One that fails stays unmarked
-        // and is refused by a restore, which checks it in full again.
-        if (neuesteSicherung.isEmpty() || beenden->load() ||
-            exchange::vollGeprueft(neuesteSicherung))
+        // of the park's newest backup now, so that the backup window lists it as "geprüft".
+        // One that fails stays unmarked and is refused by a restore, which checks it in full
+        // again. Here, not before the thread: the backup folder may be on a slow share.
+        if (beenden->load())
             return;
         try {
-            exchange::vollPruefenUndMerken(neuesteSicherung);
+            const QList<exchange::Sicherung> sicherungen = exchange::sicherungen(
+                exchange::sicherungsOrdner(QFileInfo(datei).absolutePath()),
+                exchange::parkkennungDerDatei(datei));
+            if (sicherungen.isEmpty() ||
+                sicherungen.constFirst().format != exchange::Sicherungsformat::Datei ||
+                exchange::vollGeprueft(sicherungen.constFirst().datei) || beenden->load())
+                return;
+            exchange::vollPruefenUndMerken(sicherungen.constFirst().datei);
         } catch (const std::exception&) {
         }
     });
