@@ -220,8 +220,8 @@ void Program::vollpruefungStarten()
         }
         // The automatic backup at the last end was checked page by page only: the full check
         // of the park's newest backup now, so that the backup window lists it as "geprüft".
-        // One that fails stays unmarked and is refused by a restore, which checks it in full
-        // again. Here, not before the thread: the backup folder may be on a slow share.
+        // One that fails stays unmarked (a restore refuses it) and the user is told. Here, not
+        // before the thread: the backup folder may be on a slow share.
         if (beenden->load())
             return;
         try {
@@ -233,6 +233,18 @@ void Program::vollpruefungStarten()
                 exchange::vollGeprueft(sicherungen.constFirst().datei) || beenden->load())
                 return;
             exchange::vollPruefenUndMerken(sicherungen.constFirst().datei);
+        } catch (const engine::DatabaseError& fehler) {
+            // the user counts on this backup: said, with what to do
+            QMetaObject::invokeMethod(
+                empfaenger,
+                [meldung = fehler.message()] {
+                    dbui::dialogs().message(
+                        dbui::MessageKind::Warning,
+                        meldung + u"\n\nBitte legen Sie eine neue Datensicherung an "
+                                  "(„Datei“ › „Datensicherung…“)."_s,
+                        {dbui::Button::Ok});
+                },
+                Qt::QueuedConnection);
         } catch (const std::exception&) {
         }
     });

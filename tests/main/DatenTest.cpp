@@ -408,3 +408,28 @@ TEST_F(DatenTest, TheNextStartChecksTheNewestBackupInFull)
     EXPECT_TRUE(exchange::vollGeprueft(datei));
     EXPECT_TRUE(dialogs_.messages.isEmpty()) << qPrintable(texte().join(u'|'));
 }
+
+// A newest backup that fails its full check after the start is said, with what to do.
+TEST_F(DatenTest, ANewestBackupThatFailsItsFullCheckIsSaid)
+{
+    start([](TDataModule1& dm) { addMachines(dm, {{u"A-1"_s}}); });
+    const QString datei =
+        exchange::sichern(*machines().database(), sicherungsOrdner(),
+                          exchange::Sicherungsart::Automatisch);
+    program_.reset();
+    engine::Session::defaultSession().closeDatabases();
+    ASSERT_TRUE(QFile::resize(datei, QFileInfo(datei).size() / 2)); // cut off on its way
+    dialogs_.messages.clear();
+
+    start();
+    QDeadlineTimer frist(60000);
+    while (dialogs_.messages.isEmpty() && !frist.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_EQ(dialogs_.messages[0].kind, MessageKind::Warning);
+    EXPECT_TRUE(dialogs_.messages[0].text.startsWith(u"Die Sicherung „%1“ ist nicht verwendbar"_s.arg(
+        QDir::toNativeSeparators(datei))))
+        << qPrintable(dialogs_.messages[0].text);
+    EXPECT_TRUE(dialogs_.messages[0].text.endsWith(u"„Datei“ › „Datensicherung…“)."_s));
+    EXPECT_FALSE(exchange::vollGeprueft(datei));
+}
