@@ -1,4 +1,5 @@
 #include "data/DataMod.h"
+#include "data/Monatssummen.h"
 
 #include "data/Layouts.h"
 #include "data/Regeln.h"
@@ -162,10 +163,8 @@ void TDataModule1::JahreNeuLesen()
     emit JahreGeaendert();
 }
 
-void TDataModule1::MonatsauswertungenSummieren()
+TMonatssummen MonatszeilenSummieren(engine::Table& monate)
 {
-    Monatssummen = {};
-    engine::Table* monat = TTblMonatKosten;
     static const QStringList felder = [] {
         QStringList out{u"GesamtKosten"_s};
         for (const data::Kostenart& art : data::Kostenarten())
@@ -173,15 +172,21 @@ void TDataModule1::MonatsauswertungenSummieren()
         out << u"VerbrauchLiter"_s;
         return out;
     }();
-    // One query adds up what the walk over the visible rows would, in the same order; the
-    // fleet computation runs this for every machine, where a load and a walk per machine
-    // would cost many times the sums themselves.
-    const engine::ControlsDisabled ruhig(*monat);
-    const QList<double> werte = monat->sumFields(felder);
-    Monatssummen.GesamtKosten = werte.value(0);
-    for (int art = 0; art < data::anzahlKostenarten; ++art)
-        Monatssummen.Kosten[std::size_t(art)] = werte.value(1 + art);
-    Monatssummen.VerbrauchLiter = werte.value(1 + data::anzahlKostenarten);
+    // One query adds up what the walk over the visible rows would, in the same order.
+    const engine::ControlsDisabled ruhig(monate);
+    const QList<double> werte = monate.sumFields(felder);
+    TMonatssummen summen;
+    summen.GesamtKosten = werte.value(0);
+    for (std::size_t art = 0; art < summen.Kosten.size(); ++art)
+        summen.Kosten[art] = werte.value(1 + qsizetype(art));
+    summen.VerbrauchLiter = werte.value(1 + data::anzahlKostenarten);
+    return summen;
+}
+
+void TDataModule1::MonatsauswertungenSummieren()
+{
+    Monatssummen = {}; // a failed sum leaves no figures of before
+    Monatssummen = MonatszeilenSummieren(*TTblMonatKosten);
 }
 
 void TDataModule1::DataModuleCreate()

@@ -1,6 +1,7 @@
 #include "domain/Monat.h"
 
 #include "data/MonateUndJahre.h"
+#include "data/Monatssummen.h"
 #include "engine/Field.h"
 #include "engine/Filter.h"
 #include "engine/Table.h"
@@ -111,21 +112,7 @@ Monatswerte monatswerteBerechnen(const QString& identNummer, int jahr, int monat
 
 TMonatssummen monatsuebersichtSummen(engine::Table& monate)
 {
-    static const QStringList felder = [] {
-        QStringList out{u"GesamtKosten"_s};
-        for (const data::Kostenart& art : data::Kostenarten())
-            out << art.monatsFeld;
-        out << u"VerbrauchLiter"_s;
-        return out;
-    }();
-    const engine::ControlsDisabled ruhig(monate);
-    const QList<double> werte = monate.sumFields(felder);
-    TMonatssummen summen;
-    summen.GesamtKosten = werte.value(0);
-    for (std::size_t art = 0; art < summen.Kosten.size(); ++art)
-        summen.Kosten[art] = werte.value(1 + qsizetype(art));
-    summen.VerbrauchLiter = werte.value(1 + data::anzahlKostenarten);
-    return summen;
+    return MonatszeilenSummieren(monate);
 }
 
 TMonatssummen monatsuebersichtSummen(const QString& identNummer, std::optional<int> jahr)
