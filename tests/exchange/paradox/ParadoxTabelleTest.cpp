@@ -427,14 +427,21 @@ TEST_F(HelferTest, DerHelferSetztSeineGrenzenBevorErDieTabelleLiest)
                 return zeile.mid(name.size()).split(u' ', Qt::SkipEmptyParts);
         return {};
     };
-    // the helper may not have got that far yet: look again, a bounded number of times
-    QStringList cpu;
-    for (int i = 0; i < 400 && cpu.value(0) != QString::number(pxgrenzen::oeffnenSekunden); ++i) {
+    // the helper may not have got that far yet, and sets its limits one after the other: look
+    // again until all are there, a bounded number of times
+    QStringList cpu, daten, core;
+    const auto alleGesetzt = [&] {
+        return cpu.value(0) == QString::number(pxgrenzen::oeffnenSekunden) &&
+               (!pxgrenzen::mitSpeichergrenze() ||
+                daten.value(0) == QString::number(pxgrenzen::speicherBytes)) &&
+               core.value(0) == u"0"_s;
+    };
+    for (int i = 0; i < 400 && !alleGesetzt(); ++i) {
         helfer.waitForFinished(10);
         cpu = grenze(u"Max cpu time"_s);
+        daten = grenze(u"Max data size"_s);
+        core = grenze(u"Max core file size"_s);
     }
-    const QStringList daten = grenze(u"Max data size"_s);
-    const QStringList core = grenze(u"Max core file size"_s);
     helfer.kill();
     helfer.waitForFinished();
     ASSERT_EQ(cpu.size(), 3) << cpu.join(u' ').toStdString();
