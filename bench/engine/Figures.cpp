@@ -102,24 +102,26 @@ qint64 readFields(const Table& table)
 const QStringList yearsToFilter{u"2004"_s, u"1995"_s, u"1998"_s, u"2001"_s, u"2007"_s, u"2010"_s,
                                 u"2013"_s, u"2016"_s, u"2019"_s, u"2020"_s, u"1996"_s};
 
-// The eleven tables of a start, as plain SQL: the main table, the first machine's
-// details, the small tables, the private ones from the private connection.
+// The eleven tables of a start, as plain SQL: the main table's first machine and its count,
+// the first machine's details, the small tables, the private ones from the private
+// connection.
 qint64 plainStart(const PlainConnections& plain)
 {
     const QSqlDatabase db = plain.shared();
     qint64 rows = 0;
     QString first;
     {
-        auto q = prepare(db, selectAll(u"KfzStamm.db"_s));
+        auto q = prepare(db, selectAll(u"KfzStamm.db"_s) + u" LIMIT 1"_s);
         run(*q);
-        while (q->next()) {
-            if (rows == 0) {
-                for (int i = 0; i < q->record().count(); ++i)
-                    sink += q->value(i).toString().size();
-                first = q->value(0).toString();
-            }
-            ++rows;
+        if (q->next()) {
+            for (int i = 0; i < q->record().count(); ++i)
+                sink += q->value(i).toString().size();
+            first = q->value(0).toString();
         }
+        auto count = prepare(db, u"SELECT COUNT(*) FROM \"kfzstamm\""_s);
+        run(*count);
+        if (count->next())
+            rows += count->value(0).toLongLong();
     }
     for (const QString& table : {u"KfzVar.DB"_s, u"KfzMonat.DB"_s}) {
         auto q = prepare(db, selectAll(table, u"\"IdentNummer\" = ?"_s));

@@ -69,16 +69,10 @@ public:
     void first() { pos_ = {rows_.empty() ? Position::Kind::BofEof : Position::Kind::Bof, 0, -1}; }
     void last()
     {
-        pos_ = {rows_.empty() ? Position::Kind::BofEof : Position::Kind::Eof,
-                std::max(0, rows_.size() - 1), -1};
+        const int n = rows_.size();
+        pos_ = {n == 0 ? Position::Kind::BofEof : Position::Kind::Eof, std::max(0, n - 1), -1};
     }
-    void next()
-    {
-        if (pos_.row + 1 < rows_.size())
-            pos_ = {Position::Kind::Row, pos_.row + 1, -1};
-        else
-            pos_.kind = pos_.bof() ? Position::Kind::BofEof : Position::Kind::Eof;
-    }
+    void next();
     void prior()
     {
         if (pos_.row > 0 && !rows_.empty())

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -15,7 +16,14 @@ namespace engine {
 class Database;
 
 /// The visible rows of an open table: the rows of its master link and filter, in the order of
-/// its index (equal keys in storing order), read in one query and kept as row ids and cells.
+/// its index (equal keys in storing order), kept as row ids and cells.
+///
+/// A load reads a first window of rows; the rest is read in growing windows when a caller
+/// asks for a row beyond them (has(), find(), size()), so opening a big table or moving to a
+/// machine with thousands of lines reads only what is looked at. Each window overlaps the
+/// last row read: when that row is not where it was (the data changed between two windows),
+/// the rows read so far are read again in one statement, so the rows never skip or repeat.
+/// Cells of rows already read keep their addresses when more rows are read.
 ///
 /// The cache says when it must be read again (stale(), or the table's data version moved on
 /// since the load) but never reads by itself: Table decides when, and Cursor where it stands
@@ -30,6 +38,17 @@ public:
     void open(Database& db, const QString& sqlName, const QList<FieldDef>& stored,
               const QStringList& orderFields, const QStringList& linkFields);
     void close();
+
+    /// Rows of a load's first window (and the least any later window reads), for every
+    /// table of the process. A table of its own (the machines) can be large; a detail's rows
+    /// are those of one master row, read at once (0: no window). Tests make both small so
+    /// that their few rows cross windows.
+    struct Windows {
+        int table = 64;
+        int detail = 0;
+    };
+    static void setFirstWindows(Windows rows);
+    static Windows firstWindows();
 
     // --- filter (kept while closed) ---------------------------------------------------
     const Filter& filter() const { return filter_; }
@@ -73,7 +92,7 @@ public:
         return validity_ != Validity::Loaded || loadedVersion_ != *versionSlot_;
     }
 
-    /// Reads the rows for the current link and filter.
+    /// Reads the first rows for the current link and filter; the rest follow on demand.
     void load();
     /// The table deleted one of its own rows: the others keep their order, so the loaded rows
     /// stay right without it.
@@ -86,20 +105,52 @@ public:
     void countChange() { ++loads_; }
 
     // --- the rows ------------------------------------------------------------------------
-    int size() const { return int(rowids_.size()); }
-    bool empty() const { return rowids_.empty(); }
-    qint64 rowid(int row) const { return rowids_[std::size_t(row)]; }
-    /// The row (0-based) of a row id, -1 when it is not loaded.
+    /// Whether row `row` exists; reads windows up to it when needed.
+    bool has(int row) const
+    {
+        if (row < loaded_)
+            return row >= 0;
+        return row >= 0 && fetchTo(row + 1) > row;
+    }
+    bool empty() const { return !has(0); }
+    /// All rows: reads the rest when needed.
+    int size() const { return complete_ ? loaded_ : fetchTo(-1); }
+    /// How many rows there are, counted by the database when not all are read yet.
+    int total() const;
+    /// Rows read so far (at most size()).
+    int loaded() const { return loaded_; }
+    bool complete() const { return complete_; }
+    /// The row id of row `row` (read on demand), -1 past the last row.
+    qint64 rowid(int row) const
+    {
+        const Chunk* c = chunkOf(row);
+        return c ? c->rowids[std::size_t(row - c->start)] : -1;
+    }
+    /// The row (0-based) of a row id, -1 when it is not among the rows; reads on until found.
     int find(qint64 rowid) const;
     int width() const { return width_; }
+    /// A cell of row `row` (read on demand); an empty value past the last row.
     const QVariant& cell(int row, int column) const
     {
-        return cells_[std::size_t(row) * std::size_t(width_) + std::size_t(column)];
+        const Chunk* c = chunkOf(row);
+        return c ? c->cells[std::size_t(row - c->start) * std::size_t(width_) +
+                            std::size_t(column)]
+                 : null_;
     }
+    /// `row` if it exists, else the last row (0 when there are none).
+    int clamp(int row) const
+    {
+        row = std::max(0, row);
+        return has(row) ? row : std::max(0, size() - 1);
+    }
+    /// No rows until the next load.
     void clearRows()
     {
-        rowids_.clear();
-        cells_.clear();
+        chunks_.clear();
+        loaded_ = 0;
+        complete_ = true;
+        total_ = -1;
+        hint_ = 0;
     }
 
     /// TOTAL of each column over the rows this link (and the filter) selects, in the rows'
@@ -120,6 +171,35 @@ public:
 
 private:
     enum class Validity { Loaded, Stale, MasterMoved };
+
+    /// Rows read by one statement: rows start .. start + rowids.size() - 1.
+    struct Chunk {
+        int start = 0;
+        std::vector<qint64> rowids;
+        std::vector<QVariant> cells; // rowids.size() x width_, stored forms
+    };
+    /// The chunk holding row `row`, read on demand; nullptr past the last row.
+    const Chunk* chunkOf(int row) const
+    {
+        if (row >= loaded_ && (row < 0 || fetchTo(row + 1) <= row))
+            return nullptr;
+        if (row < 0)
+            return nullptr;
+        const Chunk& hinted = chunks_[std::size_t(hint_)];
+        if (row >= hinted.start && row - hinted.start < int(hinted.rowids.size()))
+            return &hinted;
+        return seek(row);
+    }
+    const Chunk* seek(int row) const;
+    /// Reads windows until `want` rows are read (-1: all) or there are no more; returns
+    /// the rows read.
+    int fetchTo(int want) const;
+    /// Rows of the first window, -1 for all.
+    int window() const;
+    /// Reads up to `limit` rows from `offset` into `into` (limit < 0: all).
+    void select(qint64 offset, qint64 limit, Chunk& into) const;
+    /// Reads rows 0 .. want - 1 again in one statement (-1: all).
+    void reread(int want) const;
 
     QString whereSql(const QVariantList& link, bool none, QVariantList& binds) const;
     const FieldDef* storedField(const QString& name) const;
@@ -142,11 +222,17 @@ private:
     Validity validity_ = Validity::Stale;
     quint64 loadedVersion_ = 0;
     const quint64* versionSlot_ = nullptr;
-    quint64 loads_ = 0;
 
-    std::vector<qint64> rowids_;
-    std::vector<QVariant> cells_; // size() x width_, stored forms
+    // read on demand by const callers, so mutable
+    mutable std::vector<Chunk> chunks_;
+    mutable int loaded_ = 0;
+    mutable bool complete_ = false;
+    mutable qint64 total_ = -1; // COUNT(*) of this load, -1 when not asked yet
+    mutable int hint_ = 0;      // the chunk of the last row asked for
+    Chunk spare_; // the first rows of the load before, whose memory the next load reuses
+    mutable quint64 loads_ = 0;
     int width_ = 0;
+    static const QVariant null_;
 };
 
 } // namespace engine

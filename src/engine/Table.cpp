@@ -310,8 +310,11 @@ void Table::first()
 {
     checkActive();
     checkBrowseMode();
-    ensureLoaded();
     const int old = cursor_.row();
+    // rows read again for a move to the first: no need to find the old place in them first
+    if (!rowsCurrent())
+        cursor_.target(Position::Kind::First);
+    ensureLoaded();
     cursor_.first();
     afterMove(old);
 }
@@ -375,7 +378,7 @@ int Table::recordCount()
     if (!isActive())
         return 0;
     ensureLoaded();
-    return rows_.size();
+    return rows_.total();
 }
 
 int Table::recNo()
@@ -394,7 +397,7 @@ void Table::setRecNo(int recNo)
     if (rows_.empty())
         return;
     const int old = cursor_.row();
-    cursor_.go(std::clamp(recNo - 1, 0, rows_.size() - 1));
+    cursor_.go(rows_.clamp(recNo - 1));
     afterMove(old);
 }
 
@@ -413,7 +416,7 @@ qint64 Table::bookmarkAt(int row)
     if (!isActive())
         return -1;
     ensureLoaded();
-    return row >= 0 && row < rows_.size() ? rows_.rowid(row) : -1;
+    return rows_.rowid(row);
 }
 
 bool Table::gotoBookmark(qint64 bookmark)
@@ -459,7 +462,7 @@ bool Table::findKey(const QVariantList& values)
         columns << int(def - stored_.constData());
         keys << storedValueFromVariant(*def, values[i]);
     }
-    for (int row = 0; row < rows_.size(); ++row) {
+    for (int row = 0; rows_.has(row); ++row) {
         bool match = true;
         for (int i = 0; i < columns.size() && match; ++i)
             match = storedEqual(stored_[columns[i]], rows_.cell(row, columns[i]), keys[i]);

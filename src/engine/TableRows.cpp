@@ -154,7 +154,7 @@ const QVariant& Table::currentStored(int storeIndex)
 QVariant Table::storedValueAt(int row, const Field& field)
 {
     ensureLoaded();
-    if (row < 0 || row >= rows_.size())
+    if (!rows_.has(row))
         return {};
     if (field.isStored())
         return rows_.cell(row, field.storeIndex());
@@ -181,7 +181,7 @@ QVariant Table::lookupValue(const QString& keyField, const QVariant& keyStored,
     const Field* result = fieldByName(resultField);
     if (lookupLoad_ != rows_.loads() || lookupKey_ != keyField || lookupResult_ != resultField) {
         lookupCache_.clear();
-        for (int row = 0; row < rows_.size(); ++row) {
+        for (int row = 0; rows_.has(row); ++row) {
             const QString k = textFromStored(key->def(), storedValueAt(row, *key));
             if (!lookupCache_.contains(k))
                 lookupCache_.insert(k, storedValueAt(row, *result));
@@ -244,7 +244,7 @@ qint64 Table::visibleRowCount()
 {
     checkActive();
     if (rowsCurrent())
-        return rows_.size();
+        return rows_.total();
     QVariantList link;
     bool none = false;
     nextLink(link, none);
@@ -275,7 +275,7 @@ qint64 Table::walkStoredRows(const std::function<bool(const QVariant* stored)>& 
     }
     const quint64 loads = rows_.loads();
     qint64 n = 0;
-    for (int i = 0; i < rows_.size(); ++i) {
+    for (int i = 0; rows_.has(i); ++i) {
         ++n;
         if (!row(rows_.width() > 0 ? &rows_.cell(i, 0) : nullptr))
             break;
@@ -298,7 +298,7 @@ bool Table::locate(const QString& fieldName, const QString& text, LocateOptions 
     ensureLoaded();
     const Qt::CaseSensitivity cs =
         options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (int row = std::max(0, fromRow); row < rows_.size(); ++row) {
+    for (int row = std::max(0, fromRow); rows_.has(row); ++row) {
         const QString value = textAt(row, *f);
         const bool match =
             options.partial ? value.startsWith(text, cs) : value.compare(text, cs) == 0;

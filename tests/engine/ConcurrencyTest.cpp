@@ -243,3 +243,42 @@ TEST_F(ConcurrencyTest, ALostServerConnectionKeepsThePendingRecordAndTheNextPost
 }
 
 } // namespace
+
+// The first user walks the machines while the second one adds or removes one behind him;
+// his table reads its rows in windows (two rows here), and the change falls between two of
+// them: each row still comes once, and a row removed under the cursor is stepped over.
+TEST_F(ConcurrencyTest, AWalkAcrossReadWindowsSeesEachRowOnceWhileAnotherUserChangesThem)
+{
+    engine::Table& a = open(u"Masch.db"_s, u"TTblA"_s);
+    addMachines(a, {u"M1"_s, u"M2"_s, u"M3"_s, u"M4"_s, u"M5"_s, u"M6"_s});
+    engine::Table& b = openAsOther(u"Masch.db"_s);
+
+    struct Case {
+        const char* name;
+        QString at;                   // the second row, the last of the first window
+        std::function<void()> change; // run while the first user stands on it
+        QStringList seen;             // what the first user's walk yields
+    };
+    const std::vector<Case> cases{
+        {"the cursor's own row removed", u"M2"_s,
+         [&] {
+             ASSERT_TRUE(locate(b, u"M2"_s));
+             b.remove();
+         },
+         {u"M1"_s, u"M2"_s, u"M3"_s, u"M4"_s, u"M5"_s, u"M6"_s}},
+        {"a row inserted before the cursor", u"M3"_s, [&] { addMachines(b, {u"M2"_s}); },
+         {u"M1"_s, u"M3"_s, u"M4"_s, u"M5"_s, u"M6"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a.refresh();
+        QStringList seen;
+        for (a.first(); !a.eof(); a.next()) {
+            const QString nr = a.fieldByName(u"Nr"_s)->asString();
+            seen << nr;
+            if (nr == c.at)
+                c.change(); // no event runs in between: the first user has not been told
+        }
+        EXPECT_EQ(seen, c.seen);
+    }
+}

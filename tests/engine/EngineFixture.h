@@ -23,7 +23,17 @@ using namespace Qt::StringLiterals;
 //   Codes.db  Code text 3 (key), Text text 20
 class EngineTest : public ::testing::Test {
 protected:
-    void TearDown() override { tables_.clear(); }
+    // Two rows per first window: the fixtures' few rows then cross the windows in which a
+    // table reads its rows, so every test here runs over windows too.
+    EngineTest() : windows_(engine::RowCache::firstWindows())
+    {
+        engine::RowCache::setFirstWindows({2, 2});
+    }
+    void TearDown() override
+    {
+        tables_.clear();
+        engine::RowCache::setFirstWindows(windows_);
+    }
 
     QString configPath() const { return schema_.configPath(); }
     QString dataDir() const { return schema_.dataDir(); }
@@ -92,6 +102,7 @@ protected:
     }
 
 private:
+    const engine::RowCache::Windows windows_;
     testutil::TestSchema schema_{tables()}; // goes after the tables
     std::vector<std::unique_ptr<engine::Table>> tables_;
 };
