@@ -11,8 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <memory>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 

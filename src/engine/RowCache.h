@@ -133,8 +133,7 @@ public:
     const QVariant& cell(int row, int column) const
     {
         const Chunk* c = chunkOf(row);
-        return c ? c->cells[std::size_t(row - c->start) * std::size_t(width_) +
-                            std::size_t(column)]
+        return c ? c->cells[std::size_t(row - c->start) * std::size_t(width_) + std::size_t(column)]
                  : null_;
     }
     /// `row` if it exists, else the last row (0 when there are none).

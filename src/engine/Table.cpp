@@ -462,6 +462,48 @@ bool Table::findKey(const QVariantList& values)
         columns << int(def - stored_.constData());
         keys << storedValueFromVariant(*def, values[i]);
     }
+    // The database finds the first matching row over the index, so a key far down a large
+    // table costs no walk over the rows before it (nor reading them); only its row id is
+    // looked up among the rows read.
+    {
+        QVariantList link;
+        bool none = false;
+        nextLink(link, none);
+        QVariantList binds;
+        QString where = rows_.condition(link, none, binds);
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString column = Database::quoted(stored_[columns[i]].name);
+            const QVariant& key = keys[i];
+            if (!where.isEmpty())
+                where += QStringLiteral(" AND ");
+            if (!key.isValid() || key.isNull()) {
+                where += column + QStringLiteral(" IS NULL");
+            } else {
+                where += column + QStringLiteral(" = ?");
+                binds << key;
+            }
+        }
+        QSqlQuery& q =
+            db_->prepared(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1")
+                              .arg(Database::quoted(sqlName_), where,
+                                   rows_.orderColumns().join(QStringLiteral(", "))));
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds[i]);
+        db_->exec(q);
+        const qint64 id = q.next() ? q.value(0).toLongLong() : -1;
+        q.finish();
+        if (id < 0)
+            return false;
+        const int row = rows_.find(id);
+        if (row >= 0) {
+            const int old = cursor_.row();
+            cursor_.go(row);
+            afterMove(old);
+            return true;
+        }
+        // not among the rows read, though the database has it (another program's change
+        // not seen yet): the rows decide, as for every other move
+    }
     for (int row = 0; rows_.has(row); ++row) {
         bool match = true;
         for (int i = 0; i < columns.size() && match; ++i)

@@ -260,13 +260,16 @@ TEST_F(ConcurrencyTest, AWalkAcrossReadWindowsSeesEachRowOnceWhileAnotherUserCha
         QStringList seen;             // what the first user's walk yields
     };
     const std::vector<Case> cases{
-        {"the cursor's own row removed", u"M2"_s,
+        {"the cursor's own row removed",
+         u"M2"_s,
          [&] {
              ASSERT_TRUE(locate(b, u"M2"_s));
              b.remove();
          },
          {u"M1"_s, u"M2"_s, u"M3"_s, u"M4"_s, u"M5"_s, u"M6"_s}},
-        {"a row inserted before the cursor", u"M3"_s, [&] { addMachines(b, {u"M2"_s}); },
+        {"a row inserted before the cursor",
+         u"M3"_s,
+         [&] { addMachines(b, {u"M2"_s}); },
          {u"M1"_s, u"M3"_s, u"M4"_s, u"M5"_s, u"M6"_s}},
     };
     for (const Case& c : cases) {
