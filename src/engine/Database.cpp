@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTimer>
@@ -402,6 +403,7 @@ void Database::transaction(const std::function<void()>& fn)
         transactionDepth_ = 0;
         // cached schemas may describe tables the rollback removed
         schemas_.clear();
+        serverSchemasRead_ = false;
         const QString failure = rollBack();
         if (failure.isEmpty())
             throw;
@@ -588,71 +590,133 @@ QString serverColumnType(const FieldDef& field)
 }
 } // namespace
 
+namespace {
+// A field from a row of the server's catalog; false for a type that is not ours.
+bool serverField(FieldDef& def, const QString& name, const QString& typeName, bool domain,
+                 int typeModifier)
+{
+    def.name = name;
+    if (domain) {
+        for (const ServerType& t : serverTypes)
+            if (typeName == QLatin1String(t.domain)) {
+                def.type = t.type;
+                return true;
+            }
+        return false;
+    }
+    if (typeName == QLatin1String("varchar")) {
+        // the length is kept with the 4 bytes of a text's header
+        def.type = FieldType::Text;
+        def.size = std::max(typeModifier - 4, 0);
+        return true;
+    }
+    if (typeName == QLatin1String("int8")) {
+        def.type = FieldType::Integer;
+        return true;
+    }
+    return false;
+}
+
+// The catalog itself, not information_schema: its views cost several times as much to plan
+// and run. %1 is the condition on the table t (or r for the fields).
+const char* const serverFieldsSql =
+    "SELECT r.relname, a.attname, t.typname, t.typtype = 'd', a.atttypmod, "
+    "pg_catalog.format_type(a.atttypid, a.atttypmod) FROM pg_catalog.pg_attribute a "
+    "JOIN pg_catalog.pg_class r ON r.oid = a.attrelid "
+    "JOIN pg_catalog.pg_namespace n ON n.oid = r.relnamespace "
+    "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
+    "WHERE n.nspname = current_schema() %1 AND r.relkind IN ('r', 'p') "
+    "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' "
+    "ORDER BY r.relname, a.attnum";
+const char* const serverIndexesSql =
+    "SELECT t.relname, i.relname, ix.indisunique, a.attname FROM pg_catalog.pg_index ix "
+    "JOIN pg_catalog.pg_class i ON i.oid = ix.indexrelid "
+    "JOIN pg_catalog.pg_class t ON t.oid = ix.indrelid "
+    "JOIN pg_catalog.pg_namespace n ON n.oid = t.relnamespace "
+    "CROSS JOIN LATERAL unnest(ix.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
+    "JOIN pg_catalog.pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
+    "WHERE n.nspname = current_schema() %1 ORDER BY t.relname, i.relname, k.ord";
+
+// Index rows (table, index name, unique, field) into the layouts they belong to; only our
+// indexes, "<table>$<n>", in the order of n.
+void addServerIndexes(QSqlQuery& x, QHash<QString, TableSchema>& schemas)
+{
+    std::map<QString, std::map<int, IndexDef>> found;
+    while (x.next()) {
+        const QString table = x.value(0).toString();
+        const QString name = x.value(1).toString();
+        const QString prefix = table + QLatin1Char('$');
+        if (!schemas.contains(table) || !name.startsWith(prefix))
+            continue;
+        IndexDef& index = found[table][name.mid(prefix.size()).toInt()];
+        index.unique = x.value(2).toBool();
+        index.fields << x.value(3).toString();
+    }
+    for (const auto& [table, indexes] : found)
+        for (const auto& [number, index] : indexes)
+            schemas[table].indexes.append(index);
+}
+} // namespace
+
 void Database::readServerSchema(TableSchema& schema, const QString& tableName)
 {
-    // The catalog itself, not information_schema: its views cost several times as much to
-    // plan and run, and a program start reads a dozen layouts.
-    QSqlQuery& c = prepared(QStringLiteral(
-        "SELECT a.attname, t.typname, t.typtype = 'd', a.atttypmod, "
-        "pg_catalog.format_type(a.atttypid, a.atttypmod) FROM pg_catalog.pg_attribute a "
-        "JOIN pg_catalog.pg_class r ON r.oid = a.attrelid "
-        "JOIN pg_catalog.pg_namespace n ON n.oid = r.relnamespace "
-        "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
-        "WHERE n.nspname = current_schema() AND r.relname = ? AND r.relkind IN ('r', 'p') "
-        "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY a.attnum"));
+    QSqlQuery& c =
+        prepared(QString::fromLatin1(serverFieldsSql).arg(QStringLiteral("AND r.relname = ?")));
     c.bindValue(0, schema.sqlName);
     exec(c);
     while (c.next()) {
         FieldDef def;
-        def.name = c.value(0).toString();
-        const QString typeName = c.value(1).toString();
-        const bool domain = c.value(2).toBool();
-        bool known = false;
-        if (domain) {
-            for (const ServerType& t : serverTypes)
-                if (typeName == QLatin1String(t.domain)) {
-                    def.type = t.type;
-                    known = true;
-                }
-        } else if (typeName == QLatin1String("varchar")) {
-            // the length is kept with the 4 bytes of a text's header
-            def.type = FieldType::Text;
-            def.size = std::max(c.value(3).toInt() - 4, 0);
-            known = true;
-        } else if (typeName == QLatin1String("int8")) {
-            def.type = FieldType::Integer;
-            known = true;
-        }
-        if (!known)
+        if (!serverField(def, c.value(1).toString(), c.value(2).toString(), c.value(3).toBool(),
+                         c.value(4).toInt()))
             throw DatabaseError(
                 QStringLiteral("Das Feld '%1' der Tabelle '%2' hat einen unbekannten Typ '%3'")
-                    .arg(def.name, tableName, domain ? typeName : c.value(4).toString()));
+                    .arg(def.name, tableName,
+                         c.value(3).toBool() ? c.value(2).toString() : c.value(5).toString()));
         schema.fields.append(def);
     }
     c.finish();
-    QSqlQuery& x = prepared(QStringLiteral(
-        "SELECT i.relname, ix.indisunique, a.attname FROM pg_catalog.pg_index ix "
-        "JOIN pg_catalog.pg_class i ON i.oid = ix.indexrelid "
-        "JOIN pg_catalog.pg_class t ON t.oid = ix.indrelid "
-        "JOIN pg_catalog.pg_namespace n ON n.oid = t.relnamespace "
-        "CROSS JOIN LATERAL unnest(ix.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
-        "JOIN pg_catalog.pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
-        "WHERE n.nspname = current_schema() AND t.relname = ? ORDER BY i.relname, k.ord"));
+    QSqlQuery& x =
+        prepared(QString::fromLatin1(serverIndexesSql).arg(QStringLiteral("AND t.relname = ?")));
     x.bindValue(0, schema.sqlName);
     exec(x);
-    const QString prefix = schema.sqlName + QLatin1Char('$');
-    std::map<int, IndexDef> indexes;
-    while (x.next()) {
-        const QString name = x.value(0).toString();
-        if (!name.startsWith(prefix))
-            continue;
-        IndexDef& index = indexes[name.mid(prefix.size()).toInt()];
-        index.unique = x.value(1).toBool();
-        index.fields << x.value(2).toString();
-    }
+    QHash<QString, TableSchema> one{{schema.sqlName, schema}};
+    addServerIndexes(x, one);
     x.finish();
-    for (const auto& [number, index] : indexes)
-        schema.indexes.append(index);
+    schema.indexes = one.value(schema.sqlName).indexes;
+}
+
+void Database::readServerSchemas()
+{
+    serverSchemasRead_ = true;
+    // Two statements for a start's dozen tables instead of two for each. A table with a
+    // field of a type not ours is left to the table's own read, which names the field.
+    QHash<QString, TableSchema> read;
+    QSet<QString> foreign;
+    QSqlQuery c = statement(QString::fromLatin1(serverFieldsSql).arg(QString()));
+    exec(c);
+    while (c.next()) {
+        const QString table = c.value(0).toString();
+        if (foreign.contains(table))
+            continue;
+        FieldDef def;
+        if (!serverField(def, c.value(1).toString(), c.value(2).toString(), c.value(3).toBool(),
+                         c.value(4).toInt())) {
+            foreign.insert(table);
+            read.remove(table);
+            continue;
+        }
+        TableSchema& schema = read[table];
+        schema.sqlName = table;
+        schema.fields.append(def);
+    }
+    c.finish();
+    QSqlQuery x = statement(QString::fromLatin1(serverIndexesSql).arg(QString()));
+    exec(x);
+    addServerIndexes(x, read);
+    x.finish();
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        if (!schemas_.contains(it.key()))
+            schemas_.insert(it.key(), it.value());
 }
 
 const TableSchema& Database::schema(const QString& tableName)
@@ -667,6 +731,11 @@ const TableSchema& Database::schema(const QString& tableName)
     TableSchema schema;
     schema.sqlName = sqlName;
     if (onServer()) {
+        if (!serverSchemasRead_) {
+            readServerSchemas();
+            if (auto it = schemas_.constFind(sqlName); it != schemas_.constEnd())
+                return it.value();
+        }
         // a table without fields is asked about only then: one round trip less for each
         readServerSchema(schema, tableName);
         if (schema.fields.isEmpty() && !hasTable(tableName))

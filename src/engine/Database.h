@@ -163,6 +163,8 @@ private:
     /// Marks every table this program has used as changed by someone else.
     void touchAll();
     void readServerSchema(TableSchema& schema, const QString& tableName);
+    /// The layouts of every table of the server's schema at once, on the first ask for one.
+    void readServerSchemas();
     /// The field types and the change trigger's function on a server, made once.
     void createServerTypes();
     /// Ends a failed transaction; empty when that worked, else what the user must be told.
@@ -180,6 +182,7 @@ private:
     mutable bool broken_ = false; // the server connection was lost
     bool reconnecting_ = false;
     QHash<QString, TableSchema> schemas_;
+    bool serverSchemasRead_ = false;
     QHash<QString, QSqlQuery> statements_;
     std::map<QString, quint64> versions_;
     int transactionDepth_ = 0;

@@ -45,6 +45,38 @@ TEST_F(StoreTest, TheLayoutIsReadBackAsItWasMadeWhateverTheNames)
     EXPECT_TRUE(schema.indexes[1].unique);
 }
 
+// A server's schema may hold tables of other programs. A start reads the layouts of all
+// tables at once; one with a type that is not ours is left out of that, so ours still open,
+// and the foreign one, when asked for, is refused with its field named.
+TEST_F(StoreTest, AForeignTableOnTheServerLeavesOursOpenAndIsRefusedByName)
+{
+    if (!testutil::TestServer::wanted())
+        GTEST_SKIP() << "only a server's schema is shared with other programs";
+    open(u"Codes.db"_s); // builds the database
+    testutil::TestServer::exec(u"CREATE TABLE fremd (wert jsonb, anzahl int4)"_s);
+
+    engine::Session later; // a new start: nothing read yet
+    engine::Table& machines = make(u"Masch.db"_s, u"TTblM"_s);
+    machines.setSession(&later);
+    ASSERT_NO_THROW(machines.open());
+    addMachines(machines, {u"M1"_s});
+    EXPECT_EQ(machines.recordCount(), 1);
+    EXPECT_EQ(machines.database()->schema(u"Pos.DB"_s).indexes.value(0).fields,
+              (QStringList{u"Nr"_s, u"Datum"_s}));
+
+    engine::Table& foreign = make(u"fremd"_s, u"TTblF"_s);
+    foreign.setSession(&later);
+    try {
+        foreign.open();
+        ADD_FAILURE() << "the foreign table opened";
+    } catch (const engine::DatabaseError& e) {
+        EXPECT_EQ(e.message(),
+                  u"Das Feld 'wert' der Tabelle 'fremd' hat einen unbekannten Typ 'jsonb'"_s);
+    }
+    machines.close();
+    later.closeDatabases();
+}
+
 TEST_F(StoreTest, GermanTextSortsByCodePointAndEqualKeysKeepTheirOrder)
 {
     engine::Table& t = openOddTable();
