@@ -403,7 +403,7 @@ void Database::transaction(const std::function<void()>& fn)
         transactionDepth_ = 0;
         // cached schemas may describe tables the rollback removed
         schemas_.clear();
-        serverSchemasRead_ = false;
+        allSchemasRead_ = false;
         const QString failure = rollBack();
         if (failure.isEmpty())
             throw;
@@ -639,7 +639,7 @@ const char* const serverIndexesSql =
 
 // Index rows (table, index name, unique, field) into the layouts they belong to; only our
 // indexes, "<table>$<n>", in the order of n.
-void addServerIndexes(QSqlQuery& x, QHash<QString, TableSchema>& schemas)
+void addIndexes(QSqlQuery& x, QHash<QString, TableSchema>& schemas)
 {
     std::map<QString, std::map<int, IndexDef>> found;
     while (x.next()) {
@@ -680,14 +680,53 @@ void Database::readServerSchema(TableSchema& schema, const QString& tableName)
     x.bindValue(0, schema.sqlName);
     exec(x);
     QHash<QString, TableSchema> one{{schema.sqlName, schema}};
-    addServerIndexes(x, one);
+    addIndexes(x, one);
     x.finish();
     schema.indexes = one.value(schema.sqlName).indexes;
 }
 
+void Database::readFileSchemas()
+{
+    allSchemasRead_ = true;
+    // As on a server: the fields and indexes of every table in two statements, through the
+    // table-valued forms of the pragmas a single table's read uses.
+    QHash<QString, TableSchema> read;
+    QSet<QString> foreign;
+    QSqlQuery c = statement(QStringLiteral(
+        "SELECT m.name, p.name, p.type FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
+        "WHERE m.type = 'table' ORDER BY m.name, p.cid"));
+    exec(c);
+    while (c.next()) {
+        const QString table = c.value(0).toString();
+        if (foreign.contains(table))
+            continue;
+        FieldDef def;
+        def.name = c.value(1).toString();
+        if (!parseSqlColumnType(c.value(2).toString(), def.type, def.size)) {
+            foreign.insert(table);
+            read.remove(table);
+            continue;
+        }
+        TableSchema& schema = read[table];
+        schema.sqlName = table;
+        schema.fields.append(def);
+    }
+    c.finish();
+    QSqlQuery x = statement(
+        QStringLiteral("SELECT m.name, l.name, l.\"unique\", i.name FROM sqlite_master AS m, "
+                       "pragma_index_list(m.name) AS l, pragma_index_info(l.name) AS i "
+                       "WHERE m.type = 'table' ORDER BY m.name, l.name, i.seqno"));
+    exec(x);
+    addIndexes(x, read);
+    x.finish();
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        if (!schemas_.contains(it.key()))
+            schemas_.insert(it.key(), it.value());
+}
+
 void Database::readServerSchemas()
 {
-    serverSchemasRead_ = true;
+    allSchemasRead_ = true;
     // Two statements for a start's dozen tables instead of two for each. A table with a
     // field of a type not ours is left to the table's own read, which names the field.
     QHash<QString, TableSchema> read;
@@ -712,7 +751,7 @@ void Database::readServerSchemas()
     c.finish();
     QSqlQuery x = statement(QString::fromLatin1(serverIndexesSql).arg(QString()));
     exec(x);
-    addServerIndexes(x, read);
+    addIndexes(x, read);
     x.finish();
     for (auto it = read.cbegin(); it != read.cend(); ++it)
         if (!schemas_.contains(it.key()))
@@ -731,7 +770,7 @@ const TableSchema& Database::schema(const QString& tableName)
     TableSchema schema;
     schema.sqlName = sqlName;
     if (onServer()) {
-        if (!serverSchemasRead_) {
+        if (!allSchemasRead_) {
             readServerSchemas();
             if (auto it = schemas_.constFind(sqlName); it != schemas_.constEnd())
                 return it.value();
@@ -741,6 +780,11 @@ const TableSchema& Database::schema(const QString& tableName)
         if (schema.fields.isEmpty() && !hasTable(tableName))
             throw missing();
         return schemas_.insert(sqlName, schema).value();
+    }
+    if (!allSchemasRead_) {
+        readFileSchemas();
+        if (auto it = schemas_.constFind(sqlName); it != schemas_.constEnd())
+            return it.value();
     }
     if (!hasTable(tableName))
         throw missing();

@@ -165,6 +165,8 @@ private:
     void readServerSchema(TableSchema& schema, const QString& tableName);
     /// The layouts of every table of the server's schema at once, on the first ask for one.
     void readServerSchemas();
+    /// The same for a data file.
+    void readFileSchemas();
     /// The field types and the change trigger's function on a server, made once.
     void createServerTypes();
     /// Ends a failed transaction; empty when that worked, else what the user must be told.
@@ -182,7 +184,7 @@ private:
     mutable bool broken_ = false; // the server connection was lost
     bool reconnecting_ = false;
     QHash<QString, TableSchema> schemas_;
-    bool serverSchemasRead_ = false;
+    bool allSchemasRead_ = false; // every table's layout read at once
     QHash<QString, QSqlQuery> statements_;
     std::map<QString, quint64> versions_;
     int transactionDepth_ = 0;
