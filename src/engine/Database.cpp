@@ -685,16 +685,21 @@ void Database::readServerSchema(TableSchema& schema, const QString& tableName)
     schema.indexes = one.value(schema.sqlName).indexes;
 }
 
-void Database::readFileSchemas()
+void Database::readAllSchemas()
 {
     allSchemasRead_ = true;
-    // As on a server: the fields and indexes of every table in two statements, through the
-    // table-valued forms of the pragmas a single table's read uses.
+    // Two statements for a start's dozen tables instead of two or more for each: on a server
+    // from its catalog, on a file through the table-valued forms of the pragmas a single
+    // table's read uses. A table with a field of a type not ours is left to the table's own
+    // read, which names the field.
+    const bool server = onServer();
     QHash<QString, TableSchema> read;
     QSet<QString> foreign;
-    QSqlQuery c = statement(QStringLiteral(
-        "SELECT m.name, p.name, p.type FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
-        "WHERE m.type = 'table' ORDER BY m.name, p.cid"));
+    QSqlQuery c =
+        statement(server ? QString::fromLatin1(serverFieldsSql).arg(QString())
+                         : QStringLiteral("SELECT m.name, p.name, p.type FROM sqlite_master AS m, "
+                                          "pragma_table_info(m.name) AS p WHERE m.type = 'table' "
+                                          "ORDER BY m.name, p.cid"));
     exec(c);
     while (c.next()) {
         const QString table = c.value(0).toString();
@@ -702,7 +707,10 @@ void Database::readFileSchemas()
             continue;
         FieldDef def;
         def.name = c.value(1).toString();
-        if (!parseSqlColumnType(c.value(2).toString(), def.type, def.size)) {
+        const bool ours = server ? serverField(def, def.name, c.value(2).toString(),
+                                               c.value(3).toBool(), c.value(4).toInt())
+                                 : parseSqlColumnType(c.value(2).toString(), def.type, def.size);
+        if (!ours) {
             foreign.insert(table);
             read.remove(table);
             continue;
@@ -713,43 +721,11 @@ void Database::readFileSchemas()
     }
     c.finish();
     QSqlQuery x = statement(
-        QStringLiteral("SELECT m.name, l.name, l.\"unique\", i.name FROM sqlite_master AS m, "
-                       "pragma_index_list(m.name) AS l, pragma_index_info(l.name) AS i "
-                       "WHERE m.type = 'table' ORDER BY m.name, l.name, i.seqno"));
-    exec(x);
-    addIndexes(x, read);
-    x.finish();
-    for (auto it = read.cbegin(); it != read.cend(); ++it)
-        if (!schemas_.contains(it.key()))
-            schemas_.insert(it.key(), it.value());
-}
-
-void Database::readServerSchemas()
-{
-    allSchemasRead_ = true;
-    // Two statements for a start's dozen tables instead of two for each. A table with a
-    // field of a type not ours is left to the table's own read, which names the field.
-    QHash<QString, TableSchema> read;
-    QSet<QString> foreign;
-    QSqlQuery c = statement(QString::fromLatin1(serverFieldsSql).arg(QString()));
-    exec(c);
-    while (c.next()) {
-        const QString table = c.value(0).toString();
-        if (foreign.contains(table))
-            continue;
-        FieldDef def;
-        if (!serverField(def, c.value(1).toString(), c.value(2).toString(), c.value(3).toBool(),
-                         c.value(4).toInt())) {
-            foreign.insert(table);
-            read.remove(table);
-            continue;
-        }
-        TableSchema& schema = read[table];
-        schema.sqlName = table;
-        schema.fields.append(def);
-    }
-    c.finish();
-    QSqlQuery x = statement(QString::fromLatin1(serverIndexesSql).arg(QString()));
+        server ? QString::fromLatin1(serverIndexesSql).arg(QString())
+               : QStringLiteral("SELECT m.name, l.name, l.\"unique\", i.name FROM sqlite_master "
+                                "AS m, pragma_index_list(m.name) AS l, "
+                                "pragma_index_info(l.name) AS i WHERE m.type = 'table' "
+                                "ORDER BY m.name, l.name, i.seqno"));
     exec(x);
     addIndexes(x, read);
     x.finish();
@@ -763,6 +739,11 @@ const TableSchema& Database::schema(const QString& tableName)
     const QString sqlName = sqlTableName(tableName);
     if (auto it = schemas_.constFind(sqlName); it != schemas_.constEnd())
         return it.value();
+    if (!allSchemasRead_) {
+        readAllSchemas();
+        if (auto it = schemas_.constFind(sqlName); it != schemas_.constEnd())
+            return it.value();
+    }
     auto missing = [&] {
         return DatabaseError(QStringLiteral("Die Tabelle '%1' wurde in '%2' nicht gefunden")
                                  .arg(tableName, filePath_));
@@ -770,21 +751,11 @@ const TableSchema& Database::schema(const QString& tableName)
     TableSchema schema;
     schema.sqlName = sqlName;
     if (onServer()) {
-        if (!allSchemasRead_) {
-            readServerSchemas();
-            if (auto it = schemas_.constFind(sqlName); it != schemas_.constEnd())
-                return it.value();
-        }
         // a table without fields is asked about only then: one round trip less for each
         readServerSchema(schema, tableName);
         if (schema.fields.isEmpty() && !hasTable(tableName))
             throw missing();
         return schemas_.insert(sqlName, schema).value();
-    }
-    if (!allSchemasRead_) {
-        readFileSchemas();
-        if (auto it = schemas_.constFind(sqlName); it != schemas_.constEnd())
-            return it.value();
     }
     if (!hasTable(tableName))
         throw missing();

@@ -163,10 +163,8 @@ private:
     /// Marks every table this program has used as changed by someone else.
     void touchAll();
     void readServerSchema(TableSchema& schema, const QString& tableName);
-    /// The layouts of every table of the server's schema at once, on the first ask for one.
-    void readServerSchemas();
-    /// The same for a data file.
-    void readFileSchemas();
+    /// The layouts of every table at once, on the first ask for one.
+    void readAllSchemas();
     /// The field types and the change trigger's function on a server, made once.
     void createServerTypes();
     /// Ends a failed transaction; empty when that worked, else what the user must be told.
