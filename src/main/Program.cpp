@@ -225,27 +225,31 @@ void Program::vollpruefungStarten()
         if (beenden->load())
             return;
         try {
-            const QList<exchange::Sicherung> sicherungen = exchange::sicherungen(
-                exchange::sicherungsOrdner(QFileInfo(datei).absolutePath()),
-                exchange::parkkennungDerDatei(datei));
+            const QList<exchange::Sicherung> sicherungen =
+                exchange::sicherungen(exchange::sicherungsOrdner(QFileInfo(datei).absolutePath()),
+                                      exchange::parkkennungDerDatei(datei));
             if (sicherungen.isEmpty() ||
                 sicherungen.constFirst().format != exchange::Sicherungsformat::Datei ||
                 exchange::vollGeprueft(sicherungen.constFirst().datei) || beenden->load())
                 return;
             exchange::vollPruefenUndMerken(sicherungen.constFirst().datei);
-        } catch (const engine::DatabaseError& fehler) {
-            // the user counts on this backup: said, with what to do
+        } catch (const std::exception& fehler) {
+            // the user counts on this backup: said, with what to do; nothing else leaves
+            // the thread, which would end the program
+            const auto* engineFehler = dynamic_cast<const engine::DatabaseError*>(&fehler);
+            const QString meldung =
+                engineFehler ? engineFehler->message()
+                             : u"Die neueste Datensicherung konnte nicht geprüft werden."_s;
             QMetaObject::invokeMethod(
                 empfaenger,
-                [meldung = fehler.message()] {
-                    dbui::dialogs().message(
-                        dbui::MessageKind::Warning,
-                        meldung + u"\n\nBitte legen Sie eine neue Datensicherung an "
-                                  "(„Datei“ › „Datensicherung…“)."_s,
-                        {dbui::Button::Ok});
+                [meldung] {
+                    dbui::dialogs().message(dbui::MessageKind::Warning,
+                                            meldung +
+                                                u"\n\nBitte legen Sie eine neue Datensicherung an "
+                                                "(„Datei“ › „Datensicherung…“)."_s,
+                                            {dbui::Button::Ok});
                 },
                 Qt::QueuedConnection);
-        } catch (const std::exception&) {
         }
     });
 }
