@@ -1,0 +1,1 @@
+// The precompiled headers' host targets compile this empty file only.
