@@ -310,6 +310,17 @@ bool Engine::cancelled(bool now)
     return s.aborted;
 }
 
+int Engine::sampleFields()
+{
+    EngineState& s = *state_;
+    if (!s.jobOpen || !s.layout)
+        return NoJob;
+    if (cancelled(false))
+        return UserAbort;
+    s.layout->sampleRow();
+    return Ok;
+}
+
 int Engine::print()
 {
     EngineState& s = *state_;

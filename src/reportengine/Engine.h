@@ -47,6 +47,7 @@ public:
     void printerInfo(QString& name, QString& port) const override;
     void setBoxText(const QString& text, int percent) override;
     int currentPage() const override;
+    int sampleFields() override;
     int print() override;
     int printFields() override;
     int printFieldsEnd() override;

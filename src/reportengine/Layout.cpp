@@ -77,7 +77,19 @@ struct CompiledColumn {
     TextTemplate title;
     TextTemplate content;
     Hmm x = 0;
+    Hmm width = 0; // as printed: the designed width, or fitted to the rows sampled
     Total total;
+
+    // What the rows sampled before the first page hold (widths at the unscaled data font).
+    qreal widestPiece = 0; // the widest text that must stay on one line
+    qreal widestValue = 0; // the widest line of a value as it came
+    bool spaced = false;   // a text value with a space: the column wraps at its words
+    Total sampledTotal;
+
+    bool fitted() const { return !column->fixedWidth; }
+    // A text column whose values are words wraps between them; numbers, dates and codes
+    // ("R23-00001", "BAG-001") stay on one line.
+    bool wraps() const { return spaced && column->format.kind == ValueFormat::Kind::Text; }
 };
 
 Primitive shape(Primitive::Kind kind, Hmm x, Hmm y, Hmm w, Hmm h, Hmm pen, quint8 flags = 0)
@@ -119,6 +131,9 @@ struct Layout::Private {
         reportEnd, card;
     std::vector<CompiledColumn> columns;
     Hmm tableWidth = 0;
+    double tableScale = 1.0; // < 1 when the columns' least widths are more than the table's
+    int rowsSampled = 0;
+    bool columnsFitted = false;
     Hmm cellTop = 0;  // a cell's first line below the row's top
     Hmm rowFloor = 0; // the least height of a row: one line of text at least
 
@@ -148,8 +163,13 @@ struct Layout::Private {
     void measureBand(const CompiledBand& band, Content& out);
     void measureTotals(const CompiledBand& band, Content& out);
     void measureTitles(Content& out);
-    const FontCache::Entry& titleFontFor(const QString& title, Hmm width);
     void measureRow(Content& out);
+
+    // Fitting the columns to the rows: sample() per row before the first page, then
+    // fitColumns() once (by the first page, the first part or the first count of rows).
+    void sample();
+    void fitColumns();
+    void rowMetrics();
     Hmm titlesHeightEstimate();
 
     // Drawing.
@@ -201,10 +221,20 @@ Layout::Private::Private(const Project& p, const ValueTable& fields, const Value
         card.items.push_back(compile(item));
 
     for (const Column& column : project.columns) {
-        columns.push_back(
-            {&column, TextTemplate(column.title), TextTemplate(column.content), tableWidth, {}});
+        CompiledColumn compiled;
+        compiled.column = &column;
+        compiled.title = TextTemplate(column.title);
+        compiled.content = TextTemplate(column.content);
+        compiled.x = tableWidth;
+        compiled.width = column.width;
+        columns.push_back(std::move(compiled));
         tableWidth += column.width;
     }
+    rowMetrics();
+}
+
+void Layout::Private::rowMetrics()
+{
     cellTop = firstLineOffset(project.dataRow.height, *dataFont);
     rowFloor = std::max(project.dataRow.height, cellTop + dataFont->lineHeight + CellPadY);
 }
@@ -282,9 +312,9 @@ void Layout::Private::measureItems(const std::vector<CompiledItem>& items, Conte
                     Block& block = out.addBlock(item.x + CellPadX, item.y + CellPadY,
                                                 std::max<Hmm>(item.width - 2 * CellPadX, 1),
                                                 Align::Center, *compiled.font);
-                    breakLines(u"Bild fehlt\n%1\n(%2)"_s.arg(QFileInfo(fileName).fileName(),
-                                                               reason),
-                               *compiled.font, block.width, true, block.lines);
+                    breakLines(
+                        u"Bild fehlt\n%1\n(%2)"_s.arg(QFileInfo(fileName).fileName(), reason),
+                        *compiled.font, block.width, true, block.lines);
                 }
             } else {
                 Primitive image =
@@ -316,7 +346,7 @@ void Layout::Private::measureTotals(const CompiledBand& band, Content& out)
     for (const CompiledColumn& column : columns) {
         if (!column.column->sum)
             continue;
-        Block& block = out.addBlock(column.x + CellPadX, top, column.column->width - 2 * CellPadX,
+        Block& block = out.addBlock(column.x + CellPadX, top, column.width - 2 * CellPadX,
                                     column.column->align, *totalFont);
         block.lines.push_back(column.total.text(column.column->format));
         out.height = std::max(out.height, block.bottom() + CellPadY);
@@ -332,36 +362,228 @@ void Layout::Private::measureTitles(Content& out)
     const Hmm top = firstLineOffset(project.columnTitleHeight, *titleFont);
     const ValueFormat text;
     for (const CompiledColumn& column : columns) {
-        const Hmm width = column.column->width - 2 * CellPadX;
+        const Hmm width = column.width - 2 * CellPadX;
         bool pageCount = false;
         const QString title = expand(column.title, context, text, &pageCount);
-        const FontCache::Entry& font = titleFontFor(title, width);
-        Block& block = out.addBlock(column.x + CellPadX, top, width, column.column->align, font);
+        Block& block =
+            out.addBlock(column.x + CellPadX, top, width, column.column->align, *titleFont);
         block.pageCount = pageCount;
         if (!title.isEmpty())
-            breakLines(title, font, width, true, block.lines);
+            breakLines(title, *titleFont, width, true, block.lines);
         out.height = std::max(out.height, block.bottom() + CellPadY);
     }
 }
 
-// A title word wider than its column ("Reparaturkosten" over a narrow money column) would
-// be broken inside the word; the title is set smaller instead, down to 60 % of its
-// size, and only a word that does not fit even then is broken.
-const FontCache::Entry& Layout::Private::titleFontFor(const QString& title, Hmm width)
+namespace {
+
+bool isLetter(QChar c)
+{
+    return c.isLetter();
+}
+
+// The widest piece of a line that must not be broken: a word, or in a word joined by
+// hyphens ("Hydraulik-Schlauch") the part up to and with a hyphen between two letters.
+// Numbers and codes ("R23-00001", "12.03.2024") are one piece.
+qreal widestPiece(QStringView line, const FontCache::Entry& font)
 {
     qreal widest = 0;
-    for (const QStringView word : QStringView(title).split(u' ', Qt::SkipEmptyParts))
-        widest = std::max(widest, titleFont->metrics.horizontalAdvance(word.toString()));
-    if (widest <= width || widest <= 0)
-        return *titleFont;
-    FontSpec smaller = project.columnTitleFont;
-    const double points = project.columnTitleFont.pointSize > 0 ? project.columnTitleFont.pointSize
-                                                                : fonts.basePoints();
-    constexpr double Smallest = 0.6;
-    // a little below the exact ratio, so that shaping cannot push the word over the edge
-    const double factor = std::max(Smallest, double(width) / widest * 0.97);
-    smaller.pointSize = std::round(points * factor * 10.0) / 10.0;
-    return fonts.get(smaller);
+    qsizetype start = 0;
+    auto piece = [&](qsizetype end) {
+        if (end > start)
+            widest = std::max(
+                widest, font.metrics.horizontalAdvance(line.mid(start, end - start).toString()));
+    };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u' ') {
+            piece(i);
+            start = i + 1;
+        } else if (line[i] == u'-' && i > 0 && i + 1 < line.size() && isLetter(line[i - 1]) &&
+                   isLetter(line[i + 1])) {
+            piece(i + 1);
+            start = i + 1;
+        }
+    }
+    piece(line.size());
+    return widest;
+}
+
+// The least width that holds the title in at most two lines, broken at a space.
+qreal twoLineWidth(const QString& title, const FontCache::Entry& font)
+{
+    const QStringList words = title.split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return 0;
+    qreal least = font.metrics.horizontalAdvance(words.join(u' '));
+    for (qsizetype split = 1; split < words.size(); ++split) {
+        const qreal first = font.metrics.horizontalAdvance(words.mid(0, split).join(u' '));
+        const qreal second = font.metrics.horizontalAdvance(words.mid(split).join(u' '));
+        least = std::min(least, std::max(first, second));
+    }
+    return least;
+}
+
+} // namespace
+
+void Layout::Private::sample()
+{
+    if (columnsFitted)
+        return;
+    ++rowsSampled;
+    for (CompiledColumn& column : columns) {
+        if (!column.fitted())
+            continue;
+        const QString text = expand(column.content, context, column.column->format);
+        const bool words = column.column->format.kind == ValueFormat::Kind::Text;
+        for (const QStringView line : QStringView(text).split(u'\n')) {
+            const QStringView trimmed = line.trimmed();
+            if (trimmed.isEmpty())
+                continue;
+            const qreal whole = dataFont->metrics.horizontalAdvance(trimmed.toString());
+            column.widestValue = std::max(column.widestValue, whole);
+            if (words && trimmed.contains(u' ')) {
+                column.spaced = true;
+                column.widestPiece =
+                    std::max(column.widestPiece, reportengine::widestPiece(trimmed, *dataFont));
+            } else {
+                column.widestPiece = std::max(column.widestPiece, whole);
+            }
+        }
+        if (!column.column->sum)
+            continue;
+        const TextTemplate::Segment* reference = column.content.firstReference();
+        if (reference && reference->builtIn == TextTemplate::BuiltIn::None)
+            if (const QString* value = lookupValue(context, reference->name()))
+                column.sampledTotal.add(*value);
+    }
+}
+
+// Each fitted column gets what its widest unbreakable value, its total and its title in at
+// most two lines need; what the table's width leaves over goes first to the text columns
+// that would wrap, then to titles that would take two lines, then to every column alike.
+// When even the least widths do not fit (or only with rows of several lines), the whole
+// table (titles, cells, totals) is set smaller by one factor, never one column alone.
+void Layout::Private::fitColumns()
+{
+    if (columnsFitted)
+        return;
+    if (rowsSampled == 0)
+        sample(); // the designer, or a list without rows: the current fields
+    columnsFitted = true;
+    if (columns.empty())
+        return;
+
+    // a little room for shaping and rounding, so a measured value never ends up one
+    // hundredth of a millimetre too wide
+    auto room = [](qreal text) { return Hmm(std::ceil(text * 1.02)) + 2 * CellPadX + 2; };
+    const ValueFormat plain;
+    std::vector<Hmm> least(columns.size(), 0), wanted(columns.size(), 0);
+    Hmm budget = 0, leastSum = 0, wantedSum = 0, fixed = 0;
+    Hmm unwrapped = 0; // what the wrapping columns need more to hold their values on one line
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const CompiledColumn& column = columns[i];
+        if (!column.fitted()) {
+            fixed += column.width;
+            continue;
+        }
+        budget += column.column->width;
+        const QString title = expand(column.title, context, plain);
+        qreal need = std::max(column.widestPiece, twoLineWidth(title, *titleFont));
+        if (column.column->sum)
+            need = std::max(need, totalFont->metrics.horizontalAdvance(
+                                      column.sampledTotal.text(column.column->format)));
+        least[i] = room(need);
+        qreal want = std::max(need, titleFont->metrics.horizontalAdvance(title));
+        if (column.wraps()) {
+            want = std::max(want, column.widestValue);
+            unwrapped += std::max<Hmm>(0, room(std::max(need, column.widestValue)) - least[i]);
+        }
+        wanted[i] = std::max(least[i], room(want));
+        leastSum += least[i];
+        wantedSum += wanted[i];
+    }
+    if (budget == 0)
+        return;
+    // a table designed a little narrower than the page (by a tenth at most) may take the
+    // page's width rather than wrap or shrink; a narrow table keeps its width
+    const Hmm page = project.page.printableWidth();
+    if (wantedSum > budget && (budget + fixed) * 10 >= page * 9)
+        budget = std::max(budget, page - fixed);
+
+    // Smaller by what the least widths need; by what one line per row needs when that costs
+    // no more than a sixth of the size, as a list reads better in smaller type than in
+    // rows of two or three lines.
+    constexpr double SmallestForOneLine = 0.85;
+    double scale = 1.0;
+    if (leastSum + unwrapped > budget) {
+        const double oneLine = double(budget) / double(leastSum + unwrapped);
+        scale = oneLine >= SmallestForOneLine ? oneLine
+                                              : std::min(1.0, double(budget) / double(leastSum));
+    }
+    std::vector<Hmm> widths = least;
+    if (scale < 1.0) {
+        tableScale = std::floor(scale * 100.0) / 100.0;
+        auto scaled = [&](FontSpec spec) {
+            const double points = spec.pointSize > 0 ? spec.pointSize : fonts.basePoints();
+            spec.pointSize = std::max(1.0, std::floor(points * tableScale * 10.0) / 10.0);
+            return spec;
+        };
+        FontSpec bold;
+        bold.bold = true;
+        titleFont = &fonts.get(scaled(project.columnTitleFont));
+        dataFont = &fonts.get(scaled(FontSpec{}));
+        totalFont = &fonts.get(scaled(bold));
+        rowMetrics();
+        for (Hmm& width : widths)
+            width = Hmm(std::floor(width * tableScale));
+        for (Hmm& width : wanted)
+            width = Hmm(std::floor(width * tableScale));
+    }
+    Hmm used = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].fitted())
+            used += widths[i];
+    // what is left: toward the wrapping columns' whole values, then the one-line titles,
+    // then to every fitted column in proportion to its designed width
+    Hmm left = budget - used;
+    for (const bool wrapping : {true, false}) {
+        Hmm short_ = 0;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].fitted() && columns[i].wraps() == wrapping)
+                short_ += std::max<Hmm>(0, wanted[i] - widths[i]);
+        if (short_ <= 0 || left <= 0)
+            continue;
+        const double share = std::min(1.0, double(left) / double(short_));
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (!columns[i].fitted() || columns[i].wraps() != wrapping)
+                continue;
+            const Hmm more = Hmm(std::floor(std::max<Hmm>(0, wanted[i] - widths[i]) * share));
+            widths[i] += more;
+            left -= more;
+        }
+    }
+    if (left > 0) { // in the proportions the designer gave the columns
+        Hmm given = 0;
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (!columns[i].fitted())
+                continue;
+            const Hmm more =
+                Hmm(std::floor(double(left) * columns[i].column->width / double(budget)));
+            widths[i] += more;
+            given += more;
+            last = i;
+        }
+        widths[last] += left - given; // the rounding's rest, so the table keeps its width
+    }
+    Hmm x = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        CompiledColumn& column = columns[i];
+        if (column.fitted())
+            column.width = widths[i];
+        column.x = x;
+        x += column.width;
+    }
+    tableWidth = x;
 }
 
 void Layout::Private::measureRow(Content& out)
@@ -369,13 +591,15 @@ void Layout::Private::measureRow(Content& out)
     measureBand(dataRow, out);
     out.height = std::max(out.height, rowFloor);
     for (const CompiledColumn& column : columns) {
-        const Hmm width = column.column->width - 2 * CellPadX;
+        const Hmm width = column.width - 2 * CellPadX;
         Block& block =
             out.addBlock(column.x + CellPadX, cellTop, width, column.column->align, *dataFont);
         const QString text =
             expand(column.content, context, column.column->format, &block.pageCount);
+        // a fitted column that does not wrap is as wide as its widest value; a value wider
+        // than a column set by hand still wraps rather than running into the next column
         if (!text.isEmpty())
-            breakLines(text, *dataFont, width, true, block.lines);
+            breakLines(text, *dataFont, width, !column.fitted() || column.wraps(), block.lines);
         out.height = std::max(out.height, block.bottom() + CellPadY);
     }
 }
@@ -486,6 +710,7 @@ void Layout::Private::openPage()
     rowLimit = endLimit - carry;
 
     if (!tableEnded) {
+        fitColumns();
         y += placeBand(tableHeader, y);
         tableTop = y;
         measureTitles(scratch);
@@ -607,10 +832,33 @@ int Layout::pageNumber() const
     return d->context.page;
 }
 
+void Layout::sampleRow()
+{
+    if (!d->isCard())
+        d->sample();
+}
+
+double Layout::tableScale() const
+{
+    d->fitColumns();
+    return d->tableScale;
+}
+
+std::vector<Hmm> Layout::columnWidths() const
+{
+    d->fitColumns();
+    std::vector<Hmm> widths;
+    widths.reserve(d->columns.size());
+    for (const CompiledColumn& column : d->columns)
+        widths.push_back(column.width);
+    return widths;
+}
+
 int Layout::rowsOnFirstPage() const
 {
     if (d->isCard())
         return 0;
+    d->fitColumns();
     const Project& p = d->project;
     const Hmm top = p.page.marginTop +
                     (d->headerFirst.present ? d->headerFirst : d->header).reserved() +
@@ -623,6 +871,7 @@ int Layout::rowsPerPage() const
 {
     if (d->isCard())
         return 0;
+    d->fitColumns();
     const Project& p = d->project;
     const Hmm top = p.page.marginTop + d->header.reserved() + d->tableHeader.reserved() +
                     d->titlesHeightEstimate() + d->carryOver.reserved();
@@ -689,6 +938,8 @@ bool Layout::tableEnded() const
 Hmm Layout::addPart(LayoutPart part)
 {
     Private& p = *d;
+    if (!p.isCard())
+        p.fitColumns();
     p.data->pages.emplace_back();
     p.context.page = 1;
     switch (part) {

@@ -6,6 +6,7 @@
 #include <QDate>
 
 #include <memory>
+#include <vector>
 
 namespace reportengine {
 
@@ -59,6 +60,18 @@ public:
     /// it (0 when not even one does, and for cards).
     int rowsOnFirstPage() const;
     int rowsPerPage() const;
+
+    /// Takes the current fields as one row of the list to come, before the first page: the
+    /// columns not set to a fixed width are fitted to the rows sampled so (their widest
+    /// value, their total, their title in at most two lines), sharing the table's width as
+    /// designed. Without samples they are fitted to the current fields. The fit is made once,
+    /// by the first page, part or count of rows; samples after it change nothing.
+    void sampleRow();
+    /// 1, or the factor by which the table's titles, cells and totals are set smaller
+    /// because the columns' least widths are more than the table's width.
+    double tableScale() const;
+    /// Each column's width as printed (fitted, or as set by hand), in the project's order.
+    std::vector<Hmm> columnWidths() const;
 
     /// Closes the current page (with carry-over and page footer) and begins the next one.
     void beginPage();

@@ -239,6 +239,7 @@ public:
         if (!string(obj, u"title"_s, path, column.title) ||
             !string(obj, u"content"_s, path, column.content) ||
             !integer(obj, u"width"_s, path, column.width, 0, limits::MaxCoordinate) ||
+            !boolean(obj, u"fixedWidth"_s, path, column.fixedWidth) ||
             !name(obj, u"align"_s, path, column.align, AlignNames) ||
             !format(obj.take(u"format"_s), join(path, u"format"_s), column.format) ||
             !boolean(obj, u"sum"_s, path, column.sum))
@@ -418,6 +419,8 @@ QJsonObject columnObject(const Column& column)
     obj.insert(u"title"_s, column.title);
     obj.insert(u"content"_s, column.content);
     obj.insert(u"width"_s, column.width);
+    if (column.fixedWidth)
+        obj.insert(u"fixedWidth"_s, true);
     if (column.align != Align::Left)
         obj.insert(u"align"_s, AlignNames[int(column.align)]);
     if (column.format != ValueFormat{})

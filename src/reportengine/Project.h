@@ -75,11 +75,14 @@ struct Item {
 struct Column {
     QString title;   ///< may hold references ("{NameFreierTermin1}")
     QString content; ///< a reference text like Item::text, usually "{BelegDatum}"
+    /// The width as designed. Unless `fixedWidth`, the print fits the widths to the rows and
+    /// titles and shares out the sum of these widths (the table's width) among the columns.
     Hmm width = 2000;
     Align align = Align::Left;
     ValueFormat format; ///< applied to each reference of content without its own format
     bool sum = false;   ///< running total in the carry-over lines, total in the footer
     QJsonObject extra;
+    bool fixedWidth = false; ///< set by hand in the designer: printed exactly `width` wide
 
     friend bool operator==(const Column&, const Column&) = default;
 };

@@ -79,6 +79,11 @@ public:
     virtual void setBoxText(const QString& text, int percent) = 0;
     virtual int currentPage() const = 0;
 
+    /// Before the first page of a list: the current fields are one row of the table to come,
+    /// and the columns are fitted to the rows shown so. Ok, NoJob or UserAbort; an engine
+    /// that lays out fixed columns ignores it.
+    virtual int sampleFields() { return Ok; }
+
     /// Begins a page (the first call the first page) and places its fixed items; a card
     /// project is laid out completely. Ok, or UserAbort after "Abbrechen".
     virtual int print() = 0;

@@ -109,6 +109,16 @@ void ListeDrucken(bool vorschau)
     if (!starten(*druckwerk, lauf, vorschau))
         return;
     Auftrag auftrag(*druckwerk);
+    // the engine fits the columns to the rows: it sees each row once before the first page
+    // (a long list up to a bound, beyond which its rows are printed in the widths found)
+    constexpr int mustermenge = 100000;
+    int gemustert = 0;
+    for (tabelle.first(); !tabelle.eof() && gemustert < mustermenge; tabelle.next()) {
+        report1::felderAuffrischen(*druckwerk, tabelle);
+        if (druckwerk->sampleFields() == UserAbort)
+            return;
+        ++gemustert;
+    }
     const int jeTabelle = druckwerk->itemsPerTable();
     const int seiten = jeTabelle > 0 ? anzahl / jeTabelle + 1 : 0;
     if (report1::OhneSanduhr benutzer;

@@ -109,12 +109,12 @@ TEST_P(ThePageShowsThePrint, TextsOfTheFirstPage)
         shownTexts(print, 0, 0, [&](Hmm y) { return y < rowBottom || y >= footerTop; });
     EXPECT_EQ(shown, printed);
 
-    // The case this is about: a title set smaller to fit its column (and broken only when
-    // even that is not enough), not cut off.
+    // The case this is about: a long title is neither cut off nor set smaller than the
+    // others; its column is as wide as the title needs.
     const ShownText* wide = findText(shown, u"Reparatur"_s);
     const ShownText* narrow = findText(shown, u"Datum"_s);
     ASSERT_TRUE(wide && narrow);
-    EXPECT_LT(wide->pixelSize, narrow->pixelSize);
+    EXPECT_EQ(wide->pixelSize, narrow->pixelSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(

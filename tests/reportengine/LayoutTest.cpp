@@ -8,8 +8,8 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTemporaryDir>
@@ -78,6 +78,15 @@ Project listProject()
     return p;
 }
 
+// The same with every column's width set by hand, as printed exactly.
+Project fixedListProject()
+{
+    Project p = listProject();
+    for (Column& c : p.columns)
+        c.fixedWidth = true;
+    return p;
+}
+
 const Hmm PrintableTop = 1500;
 const Hmm PrintableBottom = 29700 - 1500;
 
@@ -98,6 +107,11 @@ Result layOut(const Project& project, const std::vector<Fields>& rows,
         variableTable.set(name, value);
     Result result;
     Layout layout(project, fieldTable, variableTable, QDate(2026, 12, 24));
+    for (const Fields& row : rows) { // as the driver shows every row before the first page
+        for (const auto& [name, value] : row)
+            fieldTable.set(name, value);
+        layout.sampleRow();
+    }
     result.rowsOnFirstPage = layout.rowsOnFirstPage();
     result.rowsPerPage = layout.rowsPerPage();
     layout.beginPage();
@@ -208,7 +222,7 @@ TEST(ListLayout, RepeatsHeaderTableHeaderAndColumnTitlesOnEveryPage)
 
 TEST(ListLayout, FormatsCellsAndAlignsThemInTheirColumns)
 {
-    const Result r = layOut(listProject(), amounts(1, u"1234.56"_s));
+    const Result r = layOut(fixedListProject(), amounts(1, u"1234.56"_s));
     const DocumentData& d = dataOf(r);
     const Primitive* date = firstText(d, 0, u"15.03.2004"_s);
     const Primitive* money = firstText(d, 0, u"1.234,56"_s);
@@ -298,7 +312,7 @@ TEST(ListLayout, WideCellsWrapInsideTheirColumnAndTheRowGrows)
                           "gewechselt, Probefahrt ohne Befund"_s;
     std::vector<Fields> rows = amounts(2);
     rows[0][u"Bemerkung"_s] = words;
-    const Result r = layOut(listProject(), rows);
+    const Result r = layOut(fixedListProject(), rows);
     const DocumentData& d = dataOf(r);
     std::vector<const Primitive*> lines;
     QStringList parts;
@@ -358,30 +372,136 @@ TEST(ListLayout, NoCellLineIsWiderThanItsColumn)
     EXPECT_GT(lines, 300);
 }
 
-// A title word wider than its narrow column is set smaller and stays whole; a word too
-// long even at the smallest size is still kept inside its column.
-TEST(ListLayout, TitleWordsWiderThanTheirColumnShrinkInsteadOfBreaking)
+// The widths come from the rows and the titles: a voucher number, an amount and its total
+// never break, a title takes at most two lines broken between its words, and all titles
+// have the one size of the project's title font.
+TEST(ColumnFit, ValuesStayWholeAndTitlesShareOneSize)
 {
     Project p = listProject();
-    p.columns[0].title = u"Reparaturkosten"_s; // 25 mm column: fits at a smaller size
-    p.columns[0].width = 2500;
-    p.columns[2].title = u"Untersuchungskostenrechnungsbetrag"_s; // too long at any size
-    const Result r = layOut(p, amounts(1));
+    p.tableFooter = band(600);
+    p.columns[0].width = 1000; // far too narrow for "15.03.2004" as designed
+    p.columns[1] = {u"Beleg-Nr."_s, u"{BelegNummer}"_s, 1000, Align::Left, {}, false, {}};
+    p.columns.push_back({u"Bemerkung"_s, u"{Bemerkung}"_s, 12000, Align::Left, {}, false, {}});
+    p.columns[2].title = u"Untersuchungskosten extern"_s;
+    p.columns[2].width = 1000;
+    std::vector<Fields> rows;
+    for (int i = 1; i <= 20; ++i)
+        rows.push_back({{u"BelegDatum"_s, u"2024-03-15"_s},
+                        {u"BelegNummer"_s, u"R23-%1"_s.arg(i, 6, 10, QChar(u'0'))},
+                        {u"Betrag"_s, u"1234,56"_s},
+                        {u"Bemerkung"_s, u"Hydraulik-Schlauch getauscht"_s}});
+    const Result r = layOut(p, rows);
     const DocumentData& d = dataOf(r);
-    const Primitive* shrunk = firstText(d, 0, u"Reparaturkosten"_s);
-    const Primitive* normal = firstText(d, 0, u"Text"_s);
-    ASSERT_NE(shrunk, nullptr) << "the title is broken inside the word";
-    ASSERT_NE(normal, nullptr);
-    EXPECT_LT(d.fonts[shrunk->font].pixelSize(), d.fonts[normal->font].pixelSize());
-    EXPECT_GE(d.fonts[shrunk->font].pixelSize() * 10, d.fonts[normal->font].pixelSize() * 6 - 10);
-    EXPECT_LE(QFontMetricsF(d.fonts[shrunk->font]).horizontalAdvance(u"Reparaturkosten"_s),
-              shrunk->w + 0.5);
-    for (const Primitive* line : texts(d, 0)) {
-        const QString& text = d.texts[std::size_t(line->index)];
-        if (QStringLiteral("Untersuchungskostenrechnungsbetrag").contains(text)) {
-            EXPECT_LE(QFontMetricsF(d.fonts[line->font]).horizontalAdvance(text), line->w + 0.5);
-        }
+
+    for (int i = 1; i <= 20; ++i) {
+        const QString number = u"R23-%1"_s.arg(i, 6, 10, QChar(u'0'));
+        EXPECT_EQ(texts(d, 0, number).size(), 1u) << qPrintable(number) << " is broken";
     }
+    EXPECT_EQ(texts(d, 0, u"15.03.2024"_s).size(), 20u);
+    // 20 x 1.234,56 = 24.691,20, the total in the footer, whole
+    EXPECT_NE(firstText(d, d.pages.size() - 1, u"24.691,20"_s), nullptr);
+    // the long title on one line, as the table has room for it, or at most broken at its
+    // space; never inside the word
+    const Primitive* first = firstText(d, 0, u"Untersuchungskosten extern"_s);
+    if (!first) {
+        first = firstText(d, 0, u"Untersuchungskosten"_s);
+        const Primitive* second = firstText(d, 0, u"extern"_s);
+        ASSERT_TRUE(first && second) << "the title is broken inside a word";
+        EXPECT_GT(second->y, first->y);
+    }
+    // one size for every title
+    const QStringList titles = {u"Datum"_s, u"Beleg-Nr."_s, u"Bemerkung"_s};
+    for (const QString& title : titles) {
+        const Primitive* t = firstText(d, 0, title);
+        ASSERT_NE(t, nullptr) << qPrintable(title);
+        EXPECT_EQ(d.fonts[t->font], d.fonts[first->font]) << qPrintable(title);
+    }
+    // the narrow columns took their room from the remark, which still has enough for one
+    // line: every row is one line high and all 20 fit on the page
+    EXPECT_EQ(texts(d, 0, u"Hydraulik-Schlauch getauscht"_s).size(), 20u);
+    EXPECT_EQ(r.pageFulls, 0);
+}
+
+// A text column takes from what is left and wraps at spaces and between the parts of a
+// hyphenated word; the codes beside it keep their one line.
+TEST(ColumnFit, ARemarkWrapsBetweenWordsWhenTheTableIsNarrow)
+{
+    Project p = listProject();
+    p.columns[1] = {u"Bemerkung"_s, u"{Bemerkung}"_s, 3500, Align::Left, {}, false, {}};
+    const QString remark = u"Hydraulik-Schlauch am Ausleger links getauscht, Dichtungen neu"_s;
+    const Result r = layOut(
+        p,
+        {{{u"BelegDatum"_s, u"2024-03-15"_s}, {u"Bemerkung"_s, remark}, {u"Betrag"_s, u"99,5"_s}}});
+    const DocumentData& d = dataOf(r);
+    QStringList lines;
+    for (const Primitive* t : texts(d, 0)) {
+        const QString& text = d.texts[std::size_t(t->index)];
+        if (remark.contains(text) && text.size() > 2)
+            lines << text;
+    }
+    ASSERT_GE(lines.size(), 2) << qPrintable(lines.join(u'|'));
+    // the lines put together give the remark: broken only after a space or a hyphen
+    QString joined;
+    for (const QString& line : lines) {
+        if (!joined.isEmpty() && !joined.endsWith(u'-'))
+            joined += u' ';
+        joined += line;
+    }
+    EXPECT_EQ(joined, remark);
+    for (const QString& line : lines.mid(0, lines.size() - 1))
+        EXPECT_TRUE(remark.contains(line + u' ') || line.endsWith(u'-')) << qPrintable(line);
+    EXPECT_EQ(texts(d, 0, u"15.03.2024"_s).size(), 1u);
+}
+
+// When even the least widths are more than the table's width, titles, cells and totals are
+// set smaller by one factor and nothing breaks; a column set by hand keeps its width.
+TEST(ColumnFit, ATableTooNarrowForItsValuesIsSetSmallerAsAWhole)
+{
+    Project p = listProject();
+    for (Column& c : p.columns)
+        c.width = 1200; // 36 mm for all three
+    p.columns[1].content = u"{BelegNummer}"_s;
+    p.columns[1].title = u"Beleg-Nr."_s;
+    p.columns[2].title = u"Sonstige Kosten3"_s;
+    std::vector<Fields> rows;
+    for (int i = 1; i <= 5; ++i)
+        rows.push_back({{u"BelegDatum"_s, u"2024-03-15"_s},
+                        {u"BelegNummer"_s, u"WERKSTATT-RECHNUNG-2024-00000%1"_s.arg(i)},
+                        {u"Betrag"_s, u"123456,78"_s}});
+    const Result r = layOut(p, rows);
+    const DocumentData& d = dataOf(r);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(texts(d, 0, u"WERKSTATT-RECHNUNG-2024-00000%1"_s.arg(i)).size(), 1u);
+    const Primitive* date = firstText(d, 0, u"15.03.2024"_s);
+    const Primitive* code = firstText(d, 0, u"WERKSTATT-RECHNUNG-2024-000001"_s);
+    const Primitive* title = firstText(d, 0, u"Datum"_s);
+    const Primitive* header = firstText(d, 0, u"Kopf B-101"_s);
+    ASSERT_TRUE(date && code && title && header);
+    EXPECT_EQ(d.fonts[date->font], d.fonts[code->font]);
+    // smaller than the project's 9 pt, which the header keeps
+    EXPECT_LT(d.fonts[date->font].pixelSize(), d.fonts[header->font].pixelSize());
+    EXPECT_LT(d.fonts[title->font].pixelSize(), d.fonts[header->font].pixelSize());
+    // the two-word title at its least width: two lines, broken at the space
+    const Primitive* word1 = firstText(d, 0, u"Sonstige"_s);
+    const Primitive* word2 = firstText(d, 0, u"Kosten3"_s);
+    ASSERT_TRUE(word1 && word2) << "the title is broken inside a word";
+    EXPECT_GT(word2->y, word1->y);
+    EXPECT_EQ(d.fonts[word1->font], d.fonts[title->font]);
+    // the grid keeps the designed width of 36 mm
+    qreal right = 0;
+    for (const Primitive& line : d.pages[0])
+        if (line.kind == Primitive::Kind::Line && line.w == 0)
+            right = std::max<qreal>(right, line.x);
+    EXPECT_EQ(right, 2000 + 3600); // left margin + table
+
+    ValueTable none;
+    Project fixed = p;
+    fixed.columns[0].fixedWidth = true;
+    Layout layout(fixed, none, none, QDate(2026, 12, 24));
+    const std::vector<Hmm> widths = layout.columnWidths();
+    ASSERT_EQ(widths.size(), 3u);
+    EXPECT_EQ(widths[0], 1200);
+    EXPECT_EQ(widths[1] + widths[2], 2400);
 }
 
 TEST(ListLayout, ARowTallerThanAPageIsSplitAndContinuesOnTheNextPages)
@@ -688,7 +808,8 @@ TEST(LayoutPictures, OnlyRegularFilesAreReadAndAnythingElseIsAPlaceholderWithIts
     EXPECT_EQ(rahmen, faelle.size());
     EXPECT_EQ(gedruckt.count(u"Bild fehlt"_s), faelle.size());
     for (const Fall& f : faelle) {
-        EXPECT_TRUE(gedruckt.contains(QFileInfo(f.datei).fileName())) << gedruckt.join(u'|').toStdString();
+        EXPECT_TRUE(gedruckt.contains(QFileInfo(f.datei).fileName()))
+            << gedruckt.join(u'|').toStdString();
         EXPECT_TRUE(gedruckt.contains(u"(%1)"_s.arg(f.grund))) << f.grund.toStdString();
     }
 }

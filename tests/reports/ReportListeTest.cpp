@@ -302,9 +302,10 @@ TEST_F(ReportListeTest, DieNamenDerFreienTermineUndDieTitelWerdenNichtAufgefrisc
     EXPECT_EQ(engine.callsStartingWith(u"defineField NameFreierTermin1="_s),
               QStringList{u"Kranprüfung"_s});
     EXPECT_EQ(engine.callsStartingWith(u"defineField Titel.IdentNummer="_s).size(), 1);
-    // the table's own fields once at the set-up and once per row
+    // the table's own fields once at the set-up, once per row shown to the engine for the
+    // columns' widths and once per row printed
     EXPECT_EQ(engine.callsStartingWith(u"defineField IdentNummer="_s),
-              (QStringList{u"A"_s, u"A"_s, u"B"_s}));
+              (QStringList{u"A"_s, u"A"_s, u"B"_s, u"A"_s, u"B"_s}));
 }
 
 TEST_F(ReportListeTest, DieMonatsuebersichtDrucktDasJahrDasDerReiterZeigt)

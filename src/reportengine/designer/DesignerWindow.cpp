@@ -342,6 +342,9 @@ void DesignerWindow::updateFocus()
         panel_->showPage();
         text = u"Seite %1 × %2"_s.arg(millimetres(p.page.width), millimetres(p.page.height));
     }
+    if (scene_->tableScale() < 1.0)
+        text += u" – Die Spalten brauchen mehr Platz als die Tabelle breit ist: sie wird auf "
+                u"%1 % verkleinert gedruckt."_s.arg(qRound(scene_->tableScale() * 100));
     status_->setText(text);
     // Screen readers hear what is selected on the page.
     view_->setAccessibleDescription(text);

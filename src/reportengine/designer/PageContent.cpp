@@ -97,6 +97,10 @@ const PageContent::Part& PageContent::part(const Project& project, LayoutPart pa
     Layout layout(input, values_.fields, values_.variables, QDate::currentDate());
     Part laidOut;
     laidOut.height = layout.addPart(part);
+    if (input.type == ProjectType::List) {
+        laidOut.columnWidths = layout.columnWidths();
+        laidOut.tableScale = layout.tableScale();
+    }
     laidOut.document = Document(layout.finish());
     it = cache_.insert(part, Entry{std::move(input), std::move(laidOut)});
     return it->laidOut;

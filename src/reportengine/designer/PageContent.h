@@ -22,6 +22,9 @@ public:
     struct Part {
         Document document; ///< the part as page 0, its top edge at y = 0
         Hmm height = 0;    ///< as the layout measured it: at least the band's height
+        /// The table's columns as printed: fitted to the current values unless set by hand.
+        std::vector<Hmm> columnWidths;
+        double tableScale = 1.0; ///< < 1: the table is printed smaller to fit its columns
     };
 
     explicit PageContent(const DesignValues& values) : values_(values) {}

@@ -94,19 +94,25 @@ void PageScene::rebuild()
     }
 
     // Columns: title strip and data row cells, laid side by side from the left margin.
+    // Each column as wide as it prints: fitted to the values, or as set by hand.
+    shownWidths_.clear();
+    tableScale_ = 1.0;
     if (!p.columns.empty() && bands_.contains(BandId::DataRow)) {
         addPart(LayoutPart::ColumnTitles, titleStrip_.top());
+        const PageContent::Part& titles = content_.part(p, LayoutPart::ColumnTitles);
+        shownWidths_ = titles.columnWidths;
+        tableScale_ = titles.tableScale;
         const QRectF row = bands_.value(BandId::DataRow);
         qreal x = p.page.marginLeft;
         for (std::size_t i = 0; i < p.columns.size(); ++i) {
             const Column& c = p.columns[i];
-            const QRectF title(x, titleStrip_.top(), c.width, titleStrip_.height());
-            const QRectF cell =
-                row.isNull() ? QRectF() : QRectF(x, row.top(), c.width, row.height());
+            const Hmm width = i < shownWidths_.size() ? shownWidths_[i] : c.width;
+            const QRectF title(x, titleStrip_.top(), width, titleStrip_.height());
+            const QRectF cell = row.isNull() ? QRectF() : QRectF(x, row.top(), width, row.height());
             auto* graphic = new ColumnGraphic(int(i), c, title, cell, values_, !p.gridLines);
             graphic->setSelected(int(i) == column);
             addItem(graphic);
-            x += c.width;
+            x += width;
         }
     }
 
@@ -357,9 +363,14 @@ void PageScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
         const ColumnGraphic* g = columnGraphic(dragColumn_);
         if (!g)
             break;
+        // a column dragged to a width keeps it: from now on it is no longer fitted
         Column c = g->column();
-        const Hmm width = c.width + Hmm(std::lround(delta.x()));
+        const Hmm shown = std::size_t(dragColumn_) < shownWidths_.size()
+                              ? shownWidths_[std::size_t(dragColumn_)]
+                              : c.width;
+        const Hmm width = shown + Hmm(std::lround(delta.x()));
         c.width = std::max(200, snapToGrid ? snapped(width, editor_.grid()) : width);
+        c.fixedWidth = true;
         editor_.setColumn(dragColumn_, c);
         break;
     }

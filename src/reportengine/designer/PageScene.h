@@ -46,6 +46,9 @@ public:
     bool bandSelected() const { return bandSelected_; }
 
     bool snapToGrid = true;
+    /// 1, or the factor by which the table prints smaller because its columns need more
+    /// room than its width (as of the last rebuild).
+    double tableScale() const { return tableScale_; }
 
     ElementGraphic* graphicOf(const ItemRef& ref) const;
     ColumnGraphic* columnGraphic(int index) const;
@@ -78,6 +81,8 @@ private:
     PageContent content_;
     QMap<BandId, QRectF> bands_;
     QRectF titleStrip_;
+    std::vector<Hmm> shownWidths_; // the columns as printed, from the last rebuild
+    double tableScale_ = 1.0;
     BandId currentBand_ = BandId::Card;
     bool bandSelected_ = false;
     bool rebuilding_ = false;

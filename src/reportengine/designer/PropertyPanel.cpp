@@ -103,6 +103,9 @@ PropertyPanel::PropertyPanel(ProjectEditor& editor, QWidget* parent)
     grouping_ = check(u"Tausenderpunkt"_s);
     suffix_ = line(u"Anhang"_s);
     sum_ = check(u"Summe bilden"_s);
+    fixedWidth_ = check(u"Feste Breite"_s);
+    fixedWidth_->setToolTip(
+        u"Ohne Haken passt der Druck die Breite den Werten und dem Titel an."_s);
     gridLines_ = check(u"Tabellenlinien"_s);
     showPage();
 }
@@ -293,13 +296,14 @@ void PropertyPanel::load()
         text_->setText(c.title);
         content_->setText(c.content);
         setMm(width_, c.width);
+        fixedWidth_->setChecked(c.fixedWidth);
         align_->setCurrentIndex(int(c.align));
         showFormat(c.format);
         sum_->setChecked(c.sum);
         setMm(titleHeight_, p.columnTitleHeight);
         showFont(p.columnTitleFont, p.font);
-        rows << text_ << content_ << width_ << align_ << format_ << suffix_ << grouping_ << sum_
-             << titleHeight_ << family_ << size_ << bold_ << italic_;
+        rows << text_ << content_ << width_ << fixedWidth_ << align_ << format_ << suffix_
+             << grouping_ << sum_ << titleHeight_ << family_ << size_ << bold_ << italic_;
         if (c.format.kind == ValueFormat::Kind::Number)
             rows << decimals_;
         break;
@@ -417,7 +421,10 @@ void PropertyPanel::commitColumn(const QString& key)
     Column c = p.columns[std::size_t(column_)];
     c.title = text_->text();
     c.content = content_->text();
-    c.width = hmm(width_);
+    // a width typed in is kept as it is; the box ticked off again lets the print fit it
+    const Hmm typed = hmm(width_);
+    c.fixedWidth = fixedWidth_->isChecked() || typed != c.width;
+    c.width = typed;
     c.align = Align(align_->currentIndex());
     const QJsonObject extra = c.format.extra;
     c.format = formatFromControls();

@@ -103,6 +103,7 @@ private:
     QCheckBox* grouping_ = nullptr;
     QLineEdit* suffix_ = nullptr;
     QCheckBox* sum_ = nullptr;
+    QCheckBox* fixedWidth_ = nullptr;
     QDoubleSpinBox* titleHeight_ = nullptr;
     QComboBox* orientation_ = nullptr;
     QDoubleSpinBox* margins_[4] = {};
