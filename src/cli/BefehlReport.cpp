@@ -4,8 +4,8 @@
 #include "cli/Abbruch.h"
 #include "cli/Aufruf.h"
 #include "cli/Befehle.h"
-#include "cli/Parkzugang.h"
 #include "cli/KonsolenDialoge.h"
+#include "cli/Parkzugang.h"
 
 #include "data/DataMod.h"
 #include "data/MonateUndJahre.h"
@@ -62,14 +62,10 @@ void jahrPruefen(int jahr, const QString& fenster)
 {
     const QStringList jahre = Jahresliste();
     if (!jahre.contains(QString::number(jahr)))
-        throw Abbruch(FalscherAufruf, u"Das Jahr %1 bietet %2 nicht an (%3 bis %4)."_s.arg(
-                                          QString::number(jahr), fenster, jahre.constFirst(),
-                                          jahre.constLast()));
+        throw Abbruch(FalscherAufruf,
+                      u"Das Jahr %1 bietet %2 nicht an (%3 bis %4)."_s.arg(
+                          QString::number(jahr), fenster, jahre.constFirst(), jahre.constLast()));
 }
-
-// The size the fleet window's chart has on a screen of the usual size; the report scales the
-// picture into its frame.
-constexpr QSize diagrammGroesse(960, 380);
 
 } // namespace
 
@@ -193,7 +189,8 @@ int report(const Aufruf& aufruf, KonsolenDialoge& dialoge)
             const QString zeitraum = domain::zeitraumText(fuhrparkLesen(aufruf));
             quellen.fuhrparkZeitraum = [zeitraum] { return zeitraum; };
             // the report picks the chart up by this name in the working directory
-            if (!fuhrparkDiagrammSpeichern(*DataModule1->TTblFuhrparkKosten, diagrammGroesse,
+            if (!fuhrparkDiagrammSpeichern(*DataModule1->TTblFuhrparkKosten, u"GesamtKosten"_s,
+                                           u"Gesamt"_s,
                                            QDir::current().filePath(u"Fuhrpks~.wmf"_s)))
                 fehlerausgabe(u"Das Diagramm ließ sich nicht speichern; der Bericht erscheint "
                               "ohne Diagramm."_s);

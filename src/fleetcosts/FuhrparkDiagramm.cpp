@@ -7,16 +7,18 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QBrush>
-#include <QFile>
-#include <QPainter>
-#include <QSvgGenerator>
+#include <QCategoryAxis>
 #include <QChart>
+#include <QFile>
 #include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPen>
+#include <QSvgGenerator>
 #include <QTimer>
 #include <QValueAxis>
 
@@ -30,14 +32,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Neighbouring bars differ; the first bar is red, the series' colour.
+// Neighbouring bars differ; the first bar is red, the series' colour. Dark and light
+// colours take turns, so that neighbours differ on a greyscale printout too.
 const QList<QColor>& farben()
 {
-    static const QList<QColor> liste{
-        Qt::red,     Qt::darkGreen,       Qt::yellow,      Qt::blue,
-        Qt::magenta, Qt::darkCyan,        Qt::darkBlue,    Qt::darkRed,
-        Qt::green,   QColor(128, 128, 0), Qt::darkMagenta, Qt::gray,
-        Qt::cyan,    QColor(255, 128, 0), Qt::black,       QColor(128, 64, 0)};
+    static const QList<QColor> liste{Qt::red,
+                                     Qt::yellow,
+                                     Qt::darkBlue,
+                                     Qt::green,
+                                     Qt::darkRed,
+                                     Qt::cyan,
+                                     Qt::black,
+                                     QColor(255, 128, 0),
+                                     Qt::darkMagenta,
+                                     Qt::gray,
+                                     Qt::blue,
+                                     QColor(144, 238, 144),
+                                     Qt::darkGreen,
+                                     QColor(255, 160, 200),
+                                     QColor(128, 64, 0),
+                                     QColor(150, 200, 255)};
     return liste;
 }
 
@@ -70,8 +84,11 @@ TFuhrparkDiagramm::TFuhrparkDiagramm(QWidget* parent)
     x->setGridLineVisible(false);
     x->setTickCount(2);
     c->addAxis(x, Qt::AlignBottom);
-    auto* y = new QValueAxis(c);
+    // the values' labels in the German form, without cents when the steps are whole
+    auto* y = new QCategoryAxis(c);
     y->setRange(0, 1);
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    y->setTruncateLabels(false);
     c->addAxis(y, Qt::AlignLeft);
 
     noteItem_ = new QGraphicsSimpleTextItem(c);
@@ -141,8 +158,11 @@ QString TFuhrparkDiagramm::markText(int row) const
     anteil = std::round(anteil * 100) / 100;
     if (anteil == 0)
         anteil = 0; // no "-0"
-    return rows_[row].label + u' ' +
-           QLocale().toString(anteil, 'f', QLocale::FloatingPointShortest) + u" %"_s;
+    // on paper always the German form, also from the command line under another locale
+    const QLocale locale =
+        druckSchrift_ > 0 ? QLocale(QLocale::German, QLocale::Germany) : QLocale();
+    return rows_[row].label + u' ' + locale.toString(anteil, 'f', QLocale::FloatingPointShortest) +
+           u" %"_s;
 }
 
 QString TFuhrparkDiagramm::note() const
@@ -229,12 +249,27 @@ void TFuhrparkDiagramm::rebuild()
         }
     lo = std::floor(lo / schritt) * schritt;
     hi = std::ceil(hi / schritt) * schritt;
-    auto* y = qobject_cast<QValueAxis*>(c->axes(Qt::Vertical).value(0));
+    auto* y = qobject_cast<QCategoryAxis*>(c->axes(Qt::Vertical).value(0));
+    for (const QString& label : y->categoriesLabels())
+        y->remove(label);
+    y->setStartValue(lo);
+    const QLocale deutsch(QLocale::German, QLocale::Germany);
+    const int stellen = schritt >= 1 ? 0 : 2;
+    const int schritte = int(std::lround((hi - lo) / schritt));
+    for (int i = 0; i <= schritte; ++i) {
+        const double wert = lo + i * schritt;
+        y->append(deutsch.toString(std::abs(wert) < schritt / 2 ? 0.0 : wert, 'f', stellen), wert);
+    }
     y->setRange(lo, hi);
-    y->setTickCount(int(std::lround((hi - lo) / schritt)) + 1);
-    y->setLabelFormat(schritt >= 1 ? u"%.0f"_s : u"%.2f"_s);
     auto* x = qobject_cast<QValueAxis*>(c->axes(Qt::Horizontal).value(0));
     x->setRange(-0.5, 0.5);
+    if (druckSchrift_ > 0) { // room under the plot for the machines, upright
+        const QFontMetricsF metrics(font());
+        qreal breitestes = 0;
+        for (const Row& row : std::as_const(rows_))
+            breitestes = std::max(breitestes, metrics.horizontalAdvance(row.label));
+        c->setMargins(QMargins(2, 2, 2, int(std::ceil(breitestes)) + 6));
+    }
 
     schmal_ = true;
     noteItem_->setText(note());
@@ -251,6 +286,8 @@ void TFuhrparkDiagramm::placeMarks()
 {
     for (QGraphicsSimpleTextItem* text : std::as_const(marks_))
         text->parentItem()->hide();
+    for (QGraphicsSimpleTextItem* name : std::as_const(names_))
+        name->hide();
     QChart* c = chart();
     const QRectF plot = c->plotArea();
     if (noteItem_->isVisible())
@@ -275,6 +312,7 @@ void TFuhrparkDiagramm::placeMarks()
     constexpr int stufen = 6;
     QList<QRectF> belegt;
     int used = 0;
+    int namen = 0;
     for (int k = 0; k < n; ++k) {
         const int row = drawn_[k];
         const double mitte = -w / 2 + (k + 0.5) * w / n;
@@ -282,6 +320,19 @@ void TFuhrparkDiagramm::placeMarks()
             c->mapToPosition(QPointF(mitte, std::max(rows_[row].value, 0.0)), series_);
         if (oben.x() < plot.left() || oben.x() > plot.right())
             continue;
+        if (druckSchrift_ > 0) { // on paper the machine under its bar, read from below
+            if (namen == names_.size()) {
+                auto* name = new QGraphicsSimpleTextItem(c);
+                name->setRotation(-90);
+                names_.append(name);
+            }
+            QGraphicsSimpleTextItem* name = names_[namen++];
+            name->setFont(font());
+            name->setText(rows_[row].label);
+            const QRectF box = name->boundingRect();
+            name->setPos(oben.x() - box.height() / 2, plot.bottom() + 3 + box.width());
+            name->show();
+        }
         const QString text = markText(row);
         const QSizeF size(metrics.horizontalAdvance(text) + 6, metrics.height() + 2);
         const double links = oben.x() - size.width() / 2;
@@ -379,10 +430,32 @@ void TFuhrparkDiagramm::resizeEvent(QResizeEvent* event)
     placeMarksLater();
 }
 
+void TFuhrparkDiagramm::setDruckform(QSize punkte, int schrift)
+{
+    resize(punkte);
+    QFont text(u"DejaVu Sans"_s);
+    text.setPixelSize(schrift);
+    setFont(text); // the marks
+    QFont titel = text;
+    titel.setBold(true);
+    titel.setPixelSize(schrift + 2);
+    QChart* c = chart();
+    c->setTitleFont(titel);
+    c->setMargins(QMargins(2, 2, 2, 2));
+    c->layout()->setContentsMargins(0, 0, 0, 0);
+    c->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    for (QAbstractAxis* axis : c->axes())
+        axis->setLabelsFont(text);
+    druckSchrift_ = schrift; // the machines stand under their bars
+    noteItem_->setFont(text);
+}
+
 bool TFuhrparkDiagramm::speichern(const QString& datei, const QString& titel)
 {
     QFile::remove(datei);
-    // the marks as they fit now, not when the event loop next runs
+    // the layout and the marks as they fit now, not when the event loop next runs
+    if (QGraphicsLayout* layout = chart()->layout())
+        layout->activate();
     marksTimer_->stop();
     placeMarks();
     QSvgGenerator bild;
@@ -397,15 +470,16 @@ bool TFuhrparkDiagramm::speichern(const QString& datei, const QString& titel)
     return maler.end();
 }
 
-bool fuhrparkDiagrammSpeichern(engine::Table& arbeit, QSize groesse, const QString& datei)
+bool fuhrparkDiagrammSpeichern(engine::Table& arbeit, const QString& wert, const QString& titel,
+                               const QString& datei)
 {
     TFuhrparkDiagramm diagramm;
     diagramm.setAttribute(Qt::WA_DontShowOnScreen);
-    diagramm.resize(groesse);
+    diagramm.setDruckform(fuhrparkDruckGroesse, fuhrparkDruckSchrift);
     diagramm.setTable(&arbeit);
     diagramm.setLabelField(u"KfzNr"_s);
-    diagramm.setValueField(u"GesamtKosten"_s);
-    diagramm.setTitle(arbeit.fieldByName(u"GesamtKosten"_s)->displayLabel());
+    diagramm.setValueField(wert);
+    diagramm.setTitle(u"%1 je Maschine"_s.arg(titel));
     // laid out at its size: the plot area and the marks follow the widget's geometry
     diagramm.show();
     diagramm.reload();

@@ -3,6 +3,7 @@
 #include <QChartView>
 #include <QList>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 class QBarSeries;
@@ -65,6 +66,12 @@ public:
     QString note() const;
     QBarSeries* Series1() const { return series_; }
 
+    /// Lays the chart out for paper: `punkte` is its size on the page in points (one pixel
+    /// of the picture is one point), `schrift` the report's body size in points for the
+    /// axes, the marks and the machines, which stand under their bars; the title is bold
+    /// and a little larger. Call before reload().
+    void setDruckform(QSize punkte, int schrift);
+
     /// Saves the chart as drawn now, at its size and with its marks, as an SVG picture
     /// `datei` (whatever its ending says) titled `titel`; an old file of that name goes first,
     /// so that it never stands in for a chart that could not be saved. False when the
@@ -98,6 +105,8 @@ private:
     double total_ = 0;
     QBarSeries* series_ = nullptr;
     QList<QGraphicsSimpleTextItem*> marks_; // a pool: only the marks that fit are shown
+    QList<QGraphicsSimpleTextItem*> names_; // on paper: the machines under their bars
+    int druckSchrift_ = 0;                  // the print form's text size, 0 on screen
     QGraphicsSimpleTextItem* noteItem_ = nullptr;
     QTimer* marksTimer_ = nullptr;
     bool schmal_ = true; // the bars are drawn without a border
@@ -105,7 +114,15 @@ private:
     QPoint panFrom_;
 };
 
-/// The fleet report's chart without the window: the total costs (GesamtKosten) of the rows
-/// of the work table `arbeit` (open), labelled by KfzNr, drawn at `groesse` and saved as
-/// TFuhrparkDiagramm::speichern does. Needs the widget platform (offscreen will do).
-bool fuhrparkDiagrammSpeichern(engine::Table& arbeit, QSize groesse, const QString& datei);
+/// The size of the fleet report's chart on paper in points (its picture is 270 x 75 mm) and
+/// the report's body size.
+inline constexpr QSize fuhrparkDruckGroesse(765, 213);
+inline constexpr int fuhrparkDruckSchrift = 7;
+
+/// The fleet report's chart without the window, in its print form: the value column `wert`
+/// (GesamtKosten unless the window shows another) of the rows of the work table `arbeit`
+/// (open), labelled by KfzNr, titled "`titel` je Maschine", saved as
+/// TFuhrparkDiagramm::speichern does.
+/// Needs the widget platform (offscreen will do).
+bool fuhrparkDiagrammSpeichern(engine::Table& arbeit, const QString& wert, const QString& titel,
+                               const QString& datei);

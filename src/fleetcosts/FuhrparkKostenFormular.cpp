@@ -1,8 +1,8 @@
 #include "fleetcosts/FuhrparkKostenFormular.h"
 
 #include "data/DataMod.h"
-#include "data/MonateUndJahre.h"
 #include "data/Kinds.h"
+#include "data/MonateUndJahre.h"
 #include "dbui/Guard.h"
 #include "dbui/controls/DBGrid.h"
 #include "engine/Table.h"
@@ -226,10 +226,9 @@ void TFuhrparkKostenFormular::CmbBoxMonatChange()
 
 void TFuhrparkKostenFormular::ZeigeAuswertungszeitraum(const QString& monat, const QString& jahr)
 {
-    const domain::Zeitraum zeitraum = monat.isEmpty() ? jahr.isEmpty()
-                                                          ? domain::Zeitraum::alle()
-                                                          : domain::Zeitraum::imJahr(jahr)
-                                                      : domain::Zeitraum::imMonat(monat, jahr);
+    const domain::Zeitraum zeitraum =
+        monat.isEmpty() ? jahr.isEmpty() ? domain::Zeitraum::alle() : domain::Zeitraum::imJahr(jahr)
+                        : domain::Zeitraum::imMonat(monat, jahr);
     ui->LblAuswertungszeitraum->setText(!monat.isEmpty() && jahr.isEmpty()
                                             ? u"Auswertungszeitraum: ???"_s
                                             : domain::zeitraumText(zeitraum));
@@ -285,6 +284,10 @@ void TFuhrparkKostenFormular::TBitBtnAlleFahrzeugeAuswertungDruckenClick()
 
 void TFuhrparkKostenFormular::DiagrammSpeichern()
 {
-    // The report picks the picture up by this name. It is SVG whatever the name says.
-    ui->DBChartFuhrpark->speichern(QDir::current().filePath(u"Fuhrpks~.wmf"_s), windowTitle());
+    // The report picks the picture up by this name. It is SVG whatever the name says: the
+    // column the window shows, laid out for the report's page.
+    TFuhrparkDiagramm* diagramm = ui->DBChartFuhrpark;
+    if (diagramm->table())
+        fuhrparkDiagrammSpeichern(*diagramm->table(), diagramm->valueField(), diagramm->title(),
+                                  QDir::current().filePath(u"Fuhrpks~.wmf"_s));
 }

@@ -320,16 +320,16 @@ TEST(Cli, PrintsTheDueListAndTheFleetCostsWithoutAWindowOrADisplay)
         << qPrintable(fuhrparkText);
     EXPECT_TRUE(fuhrparkText.contains(u"BAG-002"_s)) << qPrintable(fuhrparkText);
     EXPECT_TRUE(f.err.isEmpty()) << qPrintable(f.err);
-    // the chart is saved for the report, as the program does, laid out at a window's size
-    // (a chart never laid out is 50 by 30) and with its bars' marks placed
+    // the chart is saved for the report, as the program does, laid out at its size on the
+    // page in points, 765 by 213 (a chart never laid out is 50 by 30), with its bars' marks
     QFile diagramm(park.pfad(u"Fuhrpks~.wmf"_s));
     ASSERT_TRUE(diagramm.open(QIODevice::ReadOnly));
     const QString svg = QString::fromUtf8(diagramm.readAll());
     const QRegularExpressionMatch box =
         QRegularExpression(u"viewBox=\"0 0 (\\d+) (\\d+)\""_s).match(svg);
     ASSERT_TRUE(box.hasMatch());
-    EXPECT_GT(box.captured(1).toInt(), 300);
-    EXPECT_GT(box.captured(2).toInt(), 300);
+    EXPECT_EQ(box.captured(1).toInt(), 765);
+    EXPECT_EQ(box.captured(2).toInt(), 213);
     EXPECT_TRUE(svg.contains(u"BAG-002"_s)) << "the marks name the machines";
 }
 

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTest>
+#include <QXmlStreamReader>
 
 TEST_F(FuhrparkTest, CreationPreselectsTheStartDateAndTheViewOfAllData)
 {
@@ -262,4 +263,50 @@ TEST_F(FuhrparkTest, TheGridStartsAtItsWidthBesideTheChart)
     EXPECT_EQ(splitter->handleWidth(), 3);
     EXPECT_TRUE(fenster().DBGridFuhrpark()->isReadOnly());
     EXPECT_EQ(fenster().DBGridFuhrpark()->columnCount(), 14); // the three hidden columns last
+}
+
+// The picture the fleet report prints is laid out for its place on paper (270 x 75 mm, one
+// pixel a point): a title, the values in the German form without cents, each machine
+// under its bar and the shares in German, in the report's body size.
+TEST_F(FuhrparkTest, TheSavedChartIsLaidOutForThePage)
+{
+    maschine(u"M1"_s);
+    maschine(u"M2"_s);
+    maschine(u"M3"_s);
+    monat(u"M1"_s, 2004, 1, {30000});
+    monat(u"M2"_s, 2004, 1, {7500});
+    monat(u"M3"_s, 2004, 1, {2500});
+    fenster().BerechneFuhrparkKosten();
+    fenster().reportDrucken = [](int, int) {};
+    finde<QPushButton>(u"TBitBtnDurchschnittVorschau"_s)->click();
+
+    QFile bild(u"Fuhrpks~.wmf"_s);
+    ASSERT_TRUE(bild.open(QIODevice::ReadOnly));
+    QXmlStreamReader svg(&bild);
+    QString viewBox;
+    QStringList texte;
+    QSet<QString> groessen;
+    while (!svg.atEnd()) {
+        if (svg.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (svg.name() == u"svg")
+            viewBox = svg.attributes().value(u"viewBox"_s).toString();
+        else if (svg.name() == u"g" && svg.attributes().hasAttribute(u"font-size"_s))
+            groessen.insert(svg.attributes().value(u"font-size"_s).toString());
+        else if (svg.name() == u"text")
+            texte << svg.readElementText().trimmed();
+    }
+    ASSERT_FALSE(svg.hasError()) << qPrintable(svg.errorString());
+    EXPECT_EQ(viewBox, u"0 0 765 213"_s);
+    EXPECT_TRUE(texte.contains(u"Gesamt je Maschine"_s)) << qPrintable(texte.join(u'|'));
+    // highest 30.000 and half of it again for the marks: steps of 10.000 up to 50.000
+    for (const QString& wert :
+         {u"0"_s, u"10.000"_s, u"20.000"_s, u"30.000"_s, u"40.000"_s, u"50.000"_s})
+        EXPECT_TRUE(texte.contains(wert))
+            << qPrintable(wert) << ": " << qPrintable(texte.join(u'|'));
+    for (const QString& maschine : {u"M1"_s, u"M2"_s, u"M3"_s})
+        EXPECT_TRUE(texte.contains(maschine)) << qPrintable(maschine);
+    EXPECT_TRUE(texte.contains(u"M2 18,75 %"_s)) << qPrintable(texte.join(u'|'));
+    EXPECT_TRUE(groessen.contains(u"7"_s))
+        << qPrintable(QStringList(groessen.begin(), groessen.end()).join(u' '));
 }
