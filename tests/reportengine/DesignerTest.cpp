@@ -536,6 +536,31 @@ TEST_F(DesignerWindowTest, ThePanelEditsTheSelectedItemAsOneStep)
     EXPECT_TRUE(window.statusLabel()->text().contains(u"Kosten"_s));
 }
 
+// A width typed in for a column is kept as it is, on the page and in print; the box
+// "Feste Breite" ticked off lets the print fit the column again.
+TEST_F(DesignerWindowTest, AColumnWidthTypedInIsKeptUntilItsBoxIsTickedOff)
+{
+    DesignerWindow window(request);
+    window.scene().select({}, 0);
+    PropertyPanel* panel = window.panel();
+    ASSERT_EQ(panel->mode(), PropertyPanel::Mode::Column);
+    auto* fest = panel->findChild<QCheckBox*>(u"Feste Breite"_s);
+    ASSERT_NE(fest, nullptr);
+    EXPECT_FALSE(fest->isChecked());
+    panel->widthBox()->setValue(41.0);
+    const Column& column = window.editor().project().columns[0];
+    EXPECT_EQ(column.width, 4100);
+    EXPECT_TRUE(column.fixedWidth);
+    EXPECT_TRUE(fest->isChecked());
+    const ColumnGraphic* shown = window.scene().columnGraphic(0);
+    ASSERT_NE(shown, nullptr);
+    // the frame on the page is the printed width (and the 1.2 mm resize grip beside it)
+    EXPECT_EQ(shown->boundingRect().width(), 4100 + 120);
+
+    fest->setChecked(false);
+    EXPECT_FALSE(window.editor().project().columns[0].fixedWidth);
+}
+
 struct StyleCase {
     const char* name;
     std::function<void(PropertyPanel&)> change;
