@@ -55,6 +55,36 @@ const QList<QColor>& farben()
     return liste;
 }
 
+// About five steps over `spanne`: 1, 2, 2.5 or 5 times a power of ten.
+double schrittFuer(double spanne)
+{
+    const double roh = spanne / 5;
+    const double zehner = std::pow(10.0, std::floor(std::log10(roh)));
+    for (const double f : {1.0, 2.0, 2.5, 5.0})
+        if (roh <= f * zehner)
+            return f * zehner;
+    return 10 * zehner;
+}
+
+// The value axis's labels for lo..hi: the multiples of a round step in the German form,
+// without cents when the step is whole. Called again after every zoom.
+void achseBeschriften(QCategoryAxis& y, double lo, double hi)
+{
+    for (const QString& label : y.categoriesLabels())
+        y.remove(label);
+    if (!(hi > lo) || !std::isfinite(hi - lo))
+        return;
+    const double schritt = schrittFuer(hi - lo);
+    const double erster = std::ceil(lo / schritt - 1e-9) * schritt;
+    const QLocale deutsch(QLocale::German, QLocale::Germany);
+    const int stellen = schritt >= 1 ? 0 : 2;
+    y.setStartValue(erster - schritt);
+    for (int i = 0; i <= 20 && erster + i * schritt <= hi + schritt * 1e-9; ++i) {
+        const double wert = erster + i * schritt;
+        y.append(deutsch.toString(std::abs(wert) < schritt / 2 ? 0.0 : wert, 'f', stellen), wert);
+    }
+}
+
 constexpr double balkenBreite = 0.9; // share of the category the bars fill together
 constexpr double pfeilLaenge = 8;    // gap between a bar and its mark
 constexpr int schmalerBalken = 6;    // pixels: narrower bars get no white border
@@ -105,6 +135,7 @@ TFuhrparkDiagramm::TFuhrparkDiagramm(QWidget* parent)
     connect(c, &QChart::plotAreaChanged, this, &TFuhrparkDiagramm::placeMarksLater);
     connect(x, &QValueAxis::rangeChanged, this, &TFuhrparkDiagramm::placeMarksLater);
     connect(y, &QValueAxis::rangeChanged, this, &TFuhrparkDiagramm::placeMarksLater);
+    connect(y, &QValueAxis::rangeChanged, this, &TFuhrparkDiagramm::beschriften);
     rebuild();
 }
 
@@ -238,29 +269,12 @@ void TFuhrparkDiagramm::rebuild()
     if (hi <= lo)
         hi = lo + 1;
     hi += (hi - lo) * 0.5; // room for the marks over the highest bars, in their lanes
-    // about five steps of 1, 2, 2.5 or 5 times a power of ten
-    const double roh = (hi - lo) / 5;
-    const double zehner = std::pow(10.0, std::floor(std::log10(roh)));
-    double schritt = 10 * zehner;
-    for (const double f : {1.0, 2.0, 2.5, 5.0})
-        if (roh <= f * zehner) {
-            schritt = f * zehner;
-            break;
-        }
+    const double schritt = schrittFuer(hi - lo);
     lo = std::floor(lo / schritt) * schritt;
     hi = std::ceil(hi / schritt) * schritt;
     auto* y = qobject_cast<QCategoryAxis*>(c->axes(Qt::Vertical).value(0));
-    for (const QString& label : y->categoriesLabels())
-        y->remove(label);
-    y->setStartValue(lo);
-    const QLocale deutsch(QLocale::German, QLocale::Germany);
-    const int stellen = schritt >= 1 ? 0 : 2;
-    const int schritte = int(std::lround((hi - lo) / schritt));
-    for (int i = 0; i <= schritte; ++i) {
-        const double wert = lo + i * schritt;
-        y->append(deutsch.toString(std::abs(wert) < schritt / 2 ? 0.0 : wert, 'f', stellen), wert);
-    }
     y->setRange(lo, hi);
+    beschriften();
     auto* x = qobject_cast<QValueAxis*>(c->axes(Qt::Horizontal).value(0));
     x->setRange(-0.5, 0.5);
     if (druckSchrift_ > 0) { // room under the plot for the machines, upright
@@ -275,6 +289,17 @@ void TFuhrparkDiagramm::rebuild()
     noteItem_->setText(note());
     noteItem_->setVisible(!noteItem_->text().isEmpty());
     placeMarksLater();
+}
+
+void TFuhrparkDiagramm::beschriften()
+{
+    if (beschriftet_) // the labels' own changes may move the range again
+        return;
+    beschriftet_ = true;
+    auto* y = qobject_cast<QCategoryAxis*>(chart()->axes(Qt::Vertical).value(0));
+    if (y)
+        achseBeschriften(*y, y->min(), y->max());
+    beschriftet_ = false;
 }
 
 void TFuhrparkDiagramm::placeMarksLater()

@@ -96,6 +96,8 @@ private:
     void rebuild();
     void placeMarksLater();
     void placeMarks();
+    /// Labels the value axis for its range now (after a reload and every zoom).
+    void beschriften();
 
     engine::Table* table_ = nullptr;
     QString labelField_;
@@ -107,6 +109,7 @@ private:
     QList<QGraphicsSimpleTextItem*> marks_; // a pool: only the marks that fit are shown
     QList<QGraphicsSimpleTextItem*> names_; // on paper: the machines under their bars
     int druckSchrift_ = 0;                  // the print form's text size, 0 on screen
+    bool beschriftet_ = false;              // the value axis is being labelled
     QGraphicsSimpleTextItem* noteItem_ = nullptr;
     QTimer* marksTimer_ = nullptr;
     bool schmal_ = true; // the bars are drawn without a border

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QFile>
 #include <QPushButton>
@@ -309,4 +310,23 @@ TEST_F(FuhrparkTest, TheSavedChartIsLaidOutForThePage)
     EXPECT_TRUE(texte.contains(u"M2 18,75 %"_s)) << qPrintable(texte.join(u'|'));
     EXPECT_TRUE(groessen.contains(u"7"_s))
         << qPrintable(QStringList(groessen.begin(), groessen.end()).join(u' '));
+}
+
+// The value axis is labelled at round steps in the German form, and anew after a zoom.
+TEST_F(FuhrparkTest, TheValueAxisIsLabelledAnewAfterAZoom)
+{
+    maschine(u"M1"_s);
+    maschine(u"M2"_s);
+    monat(u"M1"_s, 2004, 1, {30000});
+    monat(u"M2"_s, 2004, 1, {7500});
+    fenster().BerechneFuhrparkKosten();
+    auto* y = qobject_cast<QCategoryAxis*>(
+        fenster().DBChartFuhrpark()->chart()->axes(Qt::Vertical).value(0));
+    ASSERT_NE(y, nullptr);
+    // highest 30.000 and half again for the marks: steps of 10.000 up to 50.000
+    EXPECT_EQ(y->categoriesLabels(), (QStringList{u"0"_s, u"10.000"_s, u"20.000"_s, u"30.000"_s,
+                                                  u"40.000"_s, u"50.000"_s}));
+    y->setRange(20000, 30000); // what a zoom does to the axis
+    EXPECT_EQ(y->categoriesLabels(), (QStringList{u"20.000"_s, u"22.000"_s, u"24.000"_s,
+                                                  u"26.000"_s, u"28.000"_s, u"30.000"_s}));
 }
