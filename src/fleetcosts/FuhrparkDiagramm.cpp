@@ -139,7 +139,15 @@ TFuhrparkDiagramm::TFuhrparkDiagramm(QWidget* parent)
     rebuild();
 }
 
-TFuhrparkDiagramm::~TFuhrparkDiagramm() = default;
+TFuhrparkDiagramm::~TFuhrparkDiagramm()
+{
+    // The chart and its axes are deleted by the base class, after this part of the object is
+    // gone; a range they report on their way out must not reach beschriften() or the marks.
+    for (QAbstractAxis* axis : chart()->axes())
+        axis->disconnect(this);
+    chart()->disconnect(this);
+    marksTimer_->stop();
+}
 
 void TFuhrparkDiagramm::setTable(engine::Table* table)
 {
