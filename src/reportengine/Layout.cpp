@@ -503,6 +503,7 @@ void Layout::Private::fitColumns()
     }
     if (budget == 0)
         return;
+    const Hmm designed = budget; // the fitted columns' widths as the designer gave them
     // a table designed a little narrower than the page (by a tenth at most) may take the
     // page's width rather than wrap or shrink; a narrow table keeps its width
     const Hmm page = project.page.printableWidth();
@@ -568,7 +569,7 @@ void Layout::Private::fitColumns()
             if (!columns[i].fitted())
                 continue;
             const Hmm more =
-                Hmm(std::floor(double(left) * columns[i].column->width / double(budget)));
+                Hmm(std::floor(double(left) * columns[i].column->width / double(designed)));
             widths[i] += more;
             given += more;
             last = i;
