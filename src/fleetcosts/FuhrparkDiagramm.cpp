@@ -85,6 +85,10 @@ void achseBeschriften(QCategoryAxis& y, double lo, double hi)
     }
 }
 
+// The fleet report's picture on paper: 270 x 75 mm in points, and the report's body size.
+constexpr QSize druckGroesse(765, 213);
+constexpr int druckSchrift = 7;
+
 constexpr double balkenBreite = 0.9; // share of the category the bars fill together
 constexpr double pfeilLaenge = 8;    // gap between a bar and its mark
 constexpr int schmalerBalken = 6;    // pixels: narrower bars get no white border
@@ -508,7 +512,7 @@ bool fuhrparkDiagrammSpeichern(engine::Table& arbeit, const QString& wert, const
 {
     TFuhrparkDiagramm diagramm;
     diagramm.setAttribute(Qt::WA_DontShowOnScreen);
-    diagramm.setDruckform(fuhrparkDruckGroesse, fuhrparkDruckSchrift);
+    diagramm.setDruckform(druckGroesse, druckSchrift);
     diagramm.setTable(&arbeit);
     diagramm.setLabelField(u"KfzNr"_s);
     diagramm.setValueField(wert);

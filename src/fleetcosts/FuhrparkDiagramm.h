@@ -117,11 +117,6 @@ private:
     QPoint panFrom_;
 };
 
-/// The size of the fleet report's chart on paper in points (its picture is 270 x 75 mm) and
-/// the report's body size.
-inline constexpr QSize fuhrparkDruckGroesse(765, 213);
-inline constexpr int fuhrparkDruckSchrift = 7;
-
 /// The fleet report's chart without the window, in its print form: the value column `wert`
 /// (GesamtKosten unless the window shows another) of the rows of the work table `arbeit`
 /// (open), labelled by KfzNr, titled "`titel` je Maschine", saved as

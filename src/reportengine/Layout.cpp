@@ -376,15 +376,10 @@ void Layout::Private::measureTitles(Content& out)
 
 namespace {
 
-bool isLetter(QChar c)
-{
-    return c.isLetter();
-}
-
 // The widest piece of a line that must not be broken: a word, or in a word joined by
 // hyphens ("Hydraulik-Schlauch") the part up to and with a hyphen between two letters.
 // Numbers and codes ("R23-00001", "12.03.2024") are one piece.
-qreal widestPiece(QStringView line, const FontCache::Entry& font)
+qreal widestUnbreakable(QStringView line, const FontCache::Entry& font)
 {
     qreal widest = 0;
     qsizetype start = 0;
@@ -397,8 +392,8 @@ qreal widestPiece(QStringView line, const FontCache::Entry& font)
         if (line[i] == u' ') {
             piece(i);
             start = i + 1;
-        } else if (line[i] == u'-' && i > 0 && i + 1 < line.size() && isLetter(line[i - 1]) &&
-                   isLetter(line[i + 1])) {
+        } else if (line[i] == u'-' && i > 0 && i + 1 < line.size() && line[i - 1].isLetter() &&
+                   line[i + 1].isLetter()) {
             piece(i + 1);
             start = i + 1;
         }
@@ -443,7 +438,7 @@ void Layout::Private::sample()
             if (words && trimmed.contains(u' ')) {
                 column.spaced = true;
                 column.widestPiece =
-                    std::max(column.widestPiece, reportengine::widestPiece(trimmed, *dataFont));
+                    std::max(column.widestPiece, widestUnbreakable(trimmed, *dataFont));
             } else {
                 column.widestPiece = std::max(column.widestPiece, whole);
             }
@@ -523,10 +518,10 @@ void Layout::Private::fitColumns()
     std::vector<Hmm> widths = least;
     if (scale < 1.0) {
         tableScale = std::floor(scale * 100.0) / 100.0;
-        auto scaled = [&](FontSpec spec) {
-            const double points = spec.pointSize > 0 ? spec.pointSize : fonts.basePoints();
-            spec.pointSize = std::max(1.0, std::floor(points * tableScale * 10.0) / 10.0);
-            return spec;
+        auto scaled = [&](FontSpec font) {
+            const double points = font.pointSize > 0 ? font.pointSize : fonts.basePoints();
+            font.pointSize = std::max(1.0, std::floor(points * tableScale * 10.0) / 10.0);
+            return font;
         };
         FontSpec bold;
         bold.bold = true;

@@ -65,6 +65,17 @@ protected:
                                      b.sonstige3, b.liter});
     }
 
+    // Machines with one month each (January 2004) of the given total, and the window's
+    // computation over them.
+    void berechneFuer(const QList<std::pair<QString, double>>& gesamtJeMaschine)
+    {
+        for (const auto& [ident, gesamt] : gesamtJeMaschine)
+            maschine(ident);
+        for (const auto& [ident, gesamt] : gesamtJeMaschine)
+            monat(ident, 2004, 1, {gesamt});
+        fenster().BerechneFuhrparkKosten();
+    }
+
     engine::Table& arbeit() { return *module_->TTblFuhrparkKosten; }
     engine::Table& maschinen() { return *module_->TTblMain; }
     engine::Table& monate() { return *module_->TTblMonatKosten; }

@@ -140,13 +140,7 @@ TEST_F(FuhrparkTest, EnteringACostColumnMakesTheChartShowIt)
 
 TEST_F(FuhrparkTest, EachBarIsMarkedWithItsLabelAndShare)
 {
-    maschine(u"M1"_s);
-    maschine(u"M2"_s);
-    maschine(u"M3"_s);
-    monat(u"M1"_s, 2004, 1, {30});
-    monat(u"M2"_s, 2004, 1, {7.5});
-    monat(u"M3"_s, 2004, 1, {2.5});
-    fenster().BerechneFuhrparkKosten();
+    berechneFuer({{u"M1"_s, 30}, {u"M2"_s, 7.5}, {u"M3"_s, 2.5}});
     TFuhrparkDiagramm* chart = fenster().DBChartFuhrpark();
     const QString komma = QLocale().decimalPoint();
     EXPECT_EQ(chart->markText(0), u"M1 75 %"_s);
@@ -271,13 +265,7 @@ TEST_F(FuhrparkTest, TheGridStartsAtItsWidthBesideTheChart)
 // under its bar and the shares in German, in the report's body size.
 TEST_F(FuhrparkTest, TheSavedChartIsLaidOutForThePage)
 {
-    maschine(u"M1"_s);
-    maschine(u"M2"_s);
-    maschine(u"M3"_s);
-    monat(u"M1"_s, 2004, 1, {30000});
-    monat(u"M2"_s, 2004, 1, {7500});
-    monat(u"M3"_s, 2004, 1, {2500});
-    fenster().BerechneFuhrparkKosten();
+    berechneFuer({{u"M1"_s, 30000}, {u"M2"_s, 7500}, {u"M3"_s, 2500}});
     fenster().reportDrucken = [](int, int) {};
     finde<QPushButton>(u"TBitBtnDurchschnittVorschau"_s)->click();
 
@@ -315,11 +303,7 @@ TEST_F(FuhrparkTest, TheSavedChartIsLaidOutForThePage)
 // The value axis is labelled at round steps in the German form, and anew after a zoom.
 TEST_F(FuhrparkTest, TheValueAxisIsLabelledAnewAfterAZoom)
 {
-    maschine(u"M1"_s);
-    maschine(u"M2"_s);
-    monat(u"M1"_s, 2004, 1, {30000});
-    monat(u"M2"_s, 2004, 1, {7500});
-    fenster().BerechneFuhrparkKosten();
+    berechneFuer({{u"M1"_s, 30000}, {u"M2"_s, 7500}});
     auto* y = qobject_cast<QCategoryAxis*>(
         fenster().DBChartFuhrpark()->chart()->axes(Qt::Vertical).value(0));
     ASSERT_NE(y, nullptr);

@@ -97,7 +97,7 @@ const PageContent::Part& PageContent::part(const Project& project, LayoutPart pa
     Layout layout(input, values_.fields, values_.variables, QDate::currentDate());
     Part laidOut;
     laidOut.height = layout.addPart(part);
-    if (input.type == ProjectType::List) {
+    if (part == LayoutPart::ColumnTitles) {
         laidOut.columnWidths = layout.columnWidths();
         laidOut.tableScale = layout.tableScale();
     }

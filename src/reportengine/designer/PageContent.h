@@ -22,9 +22,10 @@ public:
     struct Part {
         Document document; ///< the part as page 0, its top edge at y = 0
         Hmm height = 0;    ///< as the layout measured it: at least the band's height
-        /// The table's columns as printed: fitted to the current values unless set by hand.
+        /// Of the column titles only: the columns as printed (fitted to the current values
+        /// unless set by hand), and < 1 when the table prints smaller to fit them.
         std::vector<Hmm> columnWidths;
-        double tableScale = 1.0; ///< < 1: the table is printed smaller to fit its columns
+        double tableScale = 1.0;
     };
 
     explicit PageContent(const DesignValues& values) : values_(values) {}
